@@ -1,0 +1,23 @@
+// The three point routines.  Each is a pure function of the point, the
+// iteration limit and (for Apollo Circles) the three radii: it keeps nothing
+// between calls, allocates nothing and reads no mutable variable.  Each returns
+// at most maxIterations, and maxIterations itself when that is 0 or less.
+#pragma once
+
+#include <cstdint>
+
+namespace tessellum {
+
+int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations);
+
+int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations);
+
+struct ApolloRadii {
+  double radius1;
+  double radius2;
+  double radius3;
+};
+
+int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii);
+
+}  // namespace tessellum

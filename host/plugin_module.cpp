@@ -1,0 +1,76 @@
+#include "plugin_module.h"
+
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace tessellum::host {
+
+namespace {
+
+#if defined(_WIN32)
+void* OpenModule(const std::string& path, std::string& error) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) error = "cannot load " + path + ": error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(module);
+}
+void* FindSymbol(void* handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void CloseModule(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+#else
+void* OpenModule(const std::string& path, std::string& error) {
+  // RTLD_LOCAL: the module's symbols stay its own, as on Windows.  A path
+  // without a slash would be searched for; the host names its file exactly.
+  const std::string exact = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(exact.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) error = "cannot load " + path + ": " + dlerror();
+  return handle;
+}
+void* FindSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+void CloseModule(void* handle) { dlclose(handle); }
+#endif
+
+template <typename Function>
+void Bind(void* handle, const char* name, Function& slot, std::string& missing) {
+  void* address = FindSymbol(handle, name);
+  if (address == nullptr) {
+    missing += missing.empty() ? name : std::string(", ") + name;
+    return;
+  }
+  static_assert(sizeof(Function) == sizeof(address));
+  std::memcpy(&slot, &address, sizeof slot);
+}
+
+}  // namespace
+
+std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::string& error) {
+  void* handle = OpenModule(path, error);
+  if (handle == nullptr) return nullptr;
+
+  std::unique_ptr<PluginModule> module(new PluginModule(handle));
+  std::string missing;
+  Bind(handle, "CalcPointFloat", module->calcPointFloat_, missing);
+  Bind(handle, "Constructor", module->constructor_, missing);
+  Bind(handle, "Destructor", module->destructor_, missing);
+  Bind(handle, "GetEquationLabel", module->getEquationLabel_, missing);
+  Bind(handle, "GetFractalDescription", module->getFractalDescription_, missing);
+  Bind(handle, "GetFractalName", module->getFractalName_, missing);
+  Bind(handle, "GetReflectType", module->getReflectType_, missing);
+  Bind(handle, "GetSettings", module->getSettings_, missing);
+  if (!missing.empty()) {
+    error = path + " lacks the export(s) " + missing;
+    return nullptr;  // the destructor unloads the module
+  }
+  return module;
+}
+
+PluginModule::~PluginModule() { CloseModule(handle_); }
+
+const void* PluginModule::ExportAddress(const char* name) const { return FindSymbol(handle_, name); }
+
+}  // namespace tessellum::host

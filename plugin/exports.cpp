@@ -1,0 +1,62 @@
+// The eight exports: each reads its arguments, delegates, and answers a number
+// that names no formula in its fixed way.
+#include "tessellum.h"
+
+#include "apollo_params.h"
+#include "catalogue.h"
+#include "formulas.h"
+
+using namespace tessellum;
+
+int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula, const PointRequest* request) {
+  if (request == nullptr) return 0;
+  if (formula == SierpinskiTriangle) {
+    return CalcSierpinski(request->pointX, request->pointY, request->maxIterations);
+  }
+  if (formula == ApolloCircles) {
+    const ApolloParams* block = request->paramBlock;
+    if (block == nullptr) return request->maxIterations;
+    return CalcApolloCircles(request->pointX, request->pointY, request->maxIterations,
+                             ApolloRadii{block->radius1, block->radius2, block->radius3});
+  }
+  if (formula == FourCircles) {
+    return CalcFourCircles(request->pointX, request->pointY, request->maxIterations);
+  }
+  return request->maxIterations;
+}
+
+bool TESSELLUM_CDECL Constructor(int32_t formula, ApolloParams** blockPtr, int32_t* sizePtr) {
+  if (formula == ApolloCircles && blockPtr != nullptr && sizePtr != nullptr) MakeApolloParams(blockPtr, sizePtr);
+  return true;
+}
+
+void TESSELLUM_CDECL Destructor(int32_t formula, ApolloParams* block) {
+  if (formula == ApolloCircles) FreeApolloParams(block);
+}
+
+const char* TESSELLUM_CDECL GetEquationLabel(int32_t formula) {
+  const CatalogueEntry* entry = FindCatalogueEntry(formula);
+  return entry != nullptr ? entry->equationLabel : nullptr;
+}
+
+const char* TESSELLUM_CDECL GetFractalDescription(int32_t formula) {
+  const CatalogueEntry* entry = FindCatalogueEntry(formula);
+  return entry != nullptr ? entry->description : nullptr;
+}
+
+const char* TESSELLUM_CDECL GetFractalName(int32_t formula) {
+  const CatalogueEntry* entry = FindCatalogueEntry(formula);
+  return entry != nullptr ? entry->name : nullptr;
+}
+
+int32_t TESSELLUM_CDECL GetReflectType(int32_t formula) {
+  const CatalogueEntry* entry = FindCatalogueEntry(formula);
+  return entry != nullptr ? entry->reflectType : 0;
+}
+
+void TESSELLUM_CDECL GetSettings(int32_t formula, int32_t /*unused*/, HostSettings* settings) {
+  const CatalogueEntry* entry = FindCatalogueEntry(formula);
+  if (entry == nullptr || !entry->presetsSettings || settings == nullptr) return;
+  settings->settingB = kPresetSetting;
+  settings->settingA = kPresetSetting;
+}

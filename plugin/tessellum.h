@@ -1,0 +1,78 @@
+// The exported interface of Tessellum: eight plain C functions, bound by the
+// host by name.  On 32-bit Windows they use the C calling convention (arguments
+// on the stack right to left, removed by the caller); the module's export table
+// lists them at ordinals 1 to 8 in alphabetical order.
+//
+// No export reports an error, throws, logs or shows anything, and none keeps
+// mutable state: all may run on any number of host threads at once.  A formula
+// number that names no formula gets a fixed answer from each export, given
+// below.  The host promises valid pointers; where a broken host passes a null
+// one anyway, the export answers without touching memory, as documented here.
+#pragma once
+
+#include <cstdint>
+
+#include "host_records.h"
+
+#if defined(_WIN32)
+#define TESSELLUM_CDECL __cdecl
+#define TESSELLUM_EXPORT
+#else
+#define TESSELLUM_CDECL
+#define TESSELLUM_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+
+// The count of one point: at most request->maxIterations, and maxIterations
+// itself whenever that is 0 or less.  The request is only read.  For Apollo
+// Circles, paramBlock must name a block that Constructor made and that is not
+// given back while the call runs.
+// Any other formula: maxIterations.  A null request: 0.  A null paramBlock for
+// Apollo Circles: maxIterations.
+TESSELLUM_EXPORT int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula,
+                                                        const tessellum::PointRequest* request);
+
+// Makes an Apollo Circles parameter block and stores it into *blockPtr, and its
+// size byte (sign-extended) into *sizePtr.  *blockPtr null on entry asks for
+// the default radii; otherwise the first 32 bytes of the host's block are
+// copied (its radii are replaced by the defaults when its version is above 1).
+// The host's block stays the host's.  *sizePtr is the host block's size; a
+// size below 32 still gets a 32-byte block.  Bytes nobody sets are zero.
+// When memory runs out, *blockPtr becomes null and *sizePtr 0, so the host
+// never mistakes its own block for a copy.  Always returns true.
+// Any other formula, or a null blockPtr or sizePtr: nothing is read, written
+// or allocated.
+TESSELLUM_EXPORT bool TESSELLUM_CDECL Constructor(int32_t formula, tessellum::ApolloParams** blockPtr,
+                                                  int32_t* sizePtr);
+
+// Frees a block that Constructor made, for Apollo Circles; null frees nothing.
+// Any other formula: does nothing.
+TESSELLUM_EXPORT void TESSELLUM_CDECL Destructor(int32_t formula, tessellum::ApolloParams* block);
+
+// Constant NUL-terminated texts of the module, valid while it stays loaded;
+// the host must neither change nor free them.  Any other formula: null.
+TESSELLUM_EXPORT const char* TESSELLUM_CDECL GetEquationLabel(int32_t formula);
+TESSELLUM_EXPORT const char* TESSELLUM_CDECL GetFractalDescription(int32_t formula);
+TESSELLUM_EXPORT const char* TESSELLUM_CDECL GetFractalName(int32_t formula);
+
+// The symmetry code: 3 (both axes) for Four Circles, 0 otherwise.
+TESSELLUM_EXPORT int32_t TESSELLUM_CDECL GetReflectType(int32_t formula);
+
+// Presets settingA and settingB to 25 for Four Circles and Apollo Circles and
+// writes nothing else.  The second argument is never read.
+// Any other formula, or a null settings record: writes nothing.
+TESSELLUM_EXPORT void TESSELLUM_CDECL GetSettings(int32_t formula, int32_t unused,
+                                                  tessellum::HostSettings* settings);
+
+}  // extern "C"
+
+// The exports' types, for a host that binds them by name.
+namespace tessellum {
+using CalcPointFloatFn = int32_t(TESSELLUM_CDECL*)(int32_t, const PointRequest*);
+using ConstructorFn = bool(TESSELLUM_CDECL*)(int32_t, ApolloParams**, int32_t*);
+using DestructorFn = void(TESSELLUM_CDECL*)(int32_t, ApolloParams*);
+using GetTextFn = const char*(TESSELLUM_CDECL*)(int32_t);
+using GetReflectTypeFn = int32_t(TESSELLUM_CDECL*)(int32_t);
+using GetSettingsFn = void(TESSELLUM_CDECL*)(int32_t, int32_t, HostSettings*);
+}  // namespace tessellum

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what building and testing Tessellum needs on Debian 12, and nothing
+# when it is all there already.  Safe to run any number of times.
+set -euo pipefail
+
+# The command that proves each tool is present, and the package that brings it.
+# wine32:i386 is the 32-bit half of Wine; without it no i386 module runs.
+declare -A probe_for=(
+  [g++-mingw-w64-i686]="command -v i686-w64-mingw32-g++-posix"
+  [binutils-mingw-w64-i686]="command -v i686-w64-mingw32-windres"
+  [wine]="command -v wine"
+  [wine32:i386]="dpkg -s wine32:i386"
+  [cmake]="command -v cmake"
+  [ninja-build]="command -v ninja"
+  [g++]="command -v g++"
+  [clang]="command -v clang++"
+  [googletest]="test -f /usr/src/googletest/CMakeLists.txt"
+  [libgtest-dev]="test -f /usr/include/gtest/gtest.h"
+  [libbenchmark-dev]="test -f /usr/include/benchmark/benchmark.h"
+  [libstb-dev]="test -f /usr/include/stb/stb_image_write.h"
+  [zip]="command -v zip"
+)
+
+missing=()
+for package in "${!probe_for[@]}"; do
+  if ! bash -c "${probe_for[$package]}" >/dev/null 2>&1; then
+    missing+=("$package")
+  fi
+done
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+echo "bootstrap: installing ${missing[*]}" >&2
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "bootstrap: not root and no sudo; please install as root: ${missing[*]}" >&2
+  echo "bootstrap: (wine32:i386 needs 'dpkg --add-architecture i386' first)" >&2
+  exit 1
+fi
+
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "bootstrap: this is not a Debian system; install by hand: ${missing[*]}" >&2
+  exit 1
+fi
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+if ! "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  echo "bootstrap: apt-get could not install: ${missing[*]}" >&2
+  exit 1
+fi
