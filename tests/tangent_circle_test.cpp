@@ -73,5 +73,19 @@ TEST(InnerTangentCircle, NegativeRadiiUnderTheRootGiveNaN) {
   EXPECT_TRUE(std::isnan(c.y));
 }
 
+// Apollo Circles takes pi/2 as the arc-sine of 1.0, which the compiler may
+// fold to the correctly rounded constant; the C runtime's own function must
+// give the same bits for the counts to be those of the runtime.
+TEST(RuntimeFunctions, ArcSineOfOneIsTheFoldedConstant) {
+  volatile double one = 1.0;
+  const double runtime = std::asin(one);
+  const double folded = std::asin(1.0);
+  uint64_t runtimeBits, foldedBits;
+  std::memcpy(&runtimeBits, &runtime, sizeof runtimeBits);
+  std::memcpy(&foldedBits, &folded, sizeof foldedBits);
+  EXPECT_EQ(runtimeBits, 0x3FF921FB54442D18u);
+  EXPECT_EQ(foldedBits, 0x3FF921FB54442D18u);
+}
+
 }  // namespace
 }  // namespace tessellum
