@@ -1,0 +1,37 @@
+// Which point of the plane each pixel shows.  The renderer, its tests and any
+// tool that reads a counts file share this one mapping, so that a count can be
+// traced back to the exact point it was computed for.
+#pragma once
+
+#include <cstdint>
+
+namespace tessellum::preview {
+
+struct ImageSize {
+  int32_t width;   // pixels per row
+  int32_t height;  // rows
+};
+
+// A rectangle of the plane: its centre and its width.  Pixels are square, so
+// the height shown is width * rows / columns.
+struct View {
+  double centreX;
+  double centreY;
+  double width;
+};
+
+struct PlanePoint {
+  double x;
+  double y;
+};
+
+// The centre of pixel (column, row), row 0 at the top, y growing upwards:
+//   h = width / (2 * columns)
+//   x = centreX + (2 * column + 1 - columns) * h
+//   y = centreY + (rows - 1 - 2 * row) * h
+// each operation rounded to double in this order.  The integer factors are
+// exact, so pixels mirrored about the centre get offsets of equal magnitude,
+// and the result does not depend on the machine or on the order of pixels.
+PlanePoint PixelCentre(const View& view, ImageSize size, int32_t column, int32_t row);
+
+}  // namespace tessellum::preview
