@@ -128,9 +128,14 @@ void PrintCatalogue(const PluginModule& module, bool json) {
     const SettingsOutcome settings = QuerySettings(module, formula);
     const auto length = [](const char* text) { return text ? static_cast<long>(std::strlen(text)) : -1L; };
     if (json) {
-      std::printf("    {\"formula\": %d, \"name\": %s, \"equationLabel\": %s, \"description\": %s, "
+      const auto jsonLength = [&length](const char* text) {
+        return text ? std::to_string(length(text)) : std::string("null");
+      };
+      std::printf("    {\"formula\": %d, \"name\": %s, \"nameLength\": %s, \"equationLabel\": %s, "
+                  "\"equationLabelLength\": %s, \"description\": %s, \"descriptionLength\": %s, "
                   "\"reflectType\": %d, \"settings\": {",
-                  formula, Quoted(name).c_str(), Quoted(label).c_str(), Quoted(description).c_str(),
+                  formula, Quoted(name).c_str(), jsonLength(name).c_str(), Quoted(label).c_str(),
+                  jsonLength(label).c_str(), Quoted(description).c_str(), jsonLength(description).c_str(),
                   module.GetReflectType(formula));
       bool first = true;
       if (settings.settingAWritten) { std::printf("\"settingA\": %d", settings.settingA); first = false; }

@@ -1,0 +1,274 @@
+// The renderer's parts that do not need a module: the pixel-centre mapping,
+// the colour mapping, the options, the formula names, the threaded rows and
+// the files that appear only when complete.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "colour_map.h"
+#include "pending_file.h"
+#include "render_counts.h"
+#include "render_options.h"
+#include "view.h"
+
+namespace tessellum::preview {
+namespace {
+
+TEST(PixelCentre, MapsPixelsToTheDocumentedCentres) {
+  // Width 4 over 4 columns: h = 0.5, every value below is exact.
+  struct Case {
+    View view;
+    ImageSize size;
+    int32_t column, row;
+    double x, y;
+  } const cases[] = {
+      {{0.0, 0.0, 4.0}, {4, 2}, 0, 0, -1.5, 0.5},
+      {{0.0, 0.0, 4.0}, {4, 2}, 3, 1, 1.5, -0.5},
+      {{10.0, -2.0, 4.0}, {4, 3}, 1, 0, 9.5, -1.0},
+      {{10.0, -2.0, 4.0}, {4, 3}, 2, 2, 10.5, -3.0},
+      // One pixel shows the centre itself.
+      {{0.3, 0.7, 1e-9}, {1, 1}, 0, 0, 0.3, 0.7},
+  };
+  for (const Case& c : cases) {
+    const PlanePoint point = PixelCentre(c.view, c.size, c.column, c.row);
+    EXPECT_EQ(point.x, c.x) << c.column << "," << c.row;
+    EXPECT_EQ(point.y, c.y) << c.column << "," << c.row;
+  }
+}
+
+TEST(PixelCentre, MirroredPixelsAreMirroredPointsAndTheMiddlePixelIsTheCentre) {
+  // A width whose half pixel is not a short binary fraction: any mapping
+  // that went through the left edge (centre - width/2 + ...) would round
+  // differently on the two sides.
+  const View view{0.0, 0.0, 2.2};
+  for (const ImageSize size : {ImageSize{801, 601}, ImageSize{800, 600}}) {
+    for (int32_t column = 0; column < size.width; column += 7) {
+      const int32_t row = column % size.height;
+      const PlanePoint point = PixelCentre(view, size, column, row);
+      const PlanePoint mirror = PixelCentre(view, size, size.width - 1 - column, size.height - 1 - row);
+      EXPECT_EQ(point.x, -mirror.x) << column;
+      EXPECT_EQ(point.y, -mirror.y) << column;
+    }
+  }
+  const PlanePoint middle = PixelCentre(View{-0.34, -0.24, 3.3}, ImageSize{801, 601}, 400, 300);
+  EXPECT_EQ(middle.x, -0.34);
+  EXPECT_EQ(middle.y, -0.24);
+}
+
+TEST(ColourMap, WalksTheGradientAtItsSpeedAndWraps) {
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, limit{1, 2, 3};
+  const std::vector<Rgb> stops = {red, green, blue};
+  struct Case {
+    double speed;
+    int32_t count, maxIterations;
+    Rgb expected;
+  } const cases[] = {
+      {1.0, 0, 25, red},
+      {1.0, 1, 25, green},
+      {1.0, 2, 25, blue},
+      {1.0, 3, 25, red},            // after the last stop, the first again
+      {1.0, 25, 25, limit},         // at the limit
+      {0.5, 1, 25, {128, 128, 0}},  // halfway between red and green, rounded
+      {0.5, 5, 25, {128, 0, 128}},  // halfway between blue and the first stop
+      {0.25, 3, 25, {64, 191, 0}},
+      {2.0, 2, 25, green},          // position 4 is the second stop
+      {1.0, 0, 0, limit},           // a limit of 0: every count is the limit
+  };
+  for (const Case& c : cases) {
+    const ColourMap colours(stops, c.speed, limit);
+    const Rgb got = colours(c.count, c.maxIterations);
+    EXPECT_EQ(got, c.expected) << "speed " << c.speed << " count " << c.count << ": got " << int(got.red) << ","
+                               << int(got.green) << "," << int(got.blue);
+  }
+}
+
+TEST(ColourMap, ReadsColoursAndGradients) {
+  EXPECT_EQ(ParseColour("0b1d51"), (Rgb{0x0b, 0x1d, 0x51}));
+  EXPECT_EQ(ParseColour("#FFa000"), (Rgb{0xff, 0xa0, 0x00}));
+  for (const char* bad : {"", "#", "12345", "1234567", "12345g", "+12345", " 12345"}) {
+    EXPECT_FALSE(ParseColour(bad).has_value()) << bad;
+  }
+  EXPECT_EQ(ParseGradient("000000,ffffff")->size(), 2u);
+  for (const char* bad : {"000000", "000000,", ",000000", "000000,,ffffff", "000000;ffffff"}) {
+    EXPECT_FALSE(ParseGradient(bad).has_value()) << bad;
+  }
+}
+
+TEST(RenderOptions, ReadsEachOptionInBothSpellings) {
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseRenderOptions({"-f", "apollo", "--size=640x480", "-c", "-0.5,1e-3", "--width=0.25", "-i", "300",
+                                  "--radii", "1,0.5,0.25", "--speed=0.5", "--limit-color", "ffffff", "-t", "3",
+                                  "--counts", "a.counts", "-m", "x.dll", "-q"},
+                                 8, options, error))
+      << error;
+  EXPECT_EQ(options.formula, "apollo");
+  EXPECT_EQ(options.size.width, 640);
+  EXPECT_EQ(options.size.height, 480);
+  EXPECT_EQ(options.centre->x, -0.5);
+  EXPECT_EQ(options.centre->y, 1e-3);
+  EXPECT_EQ(*options.viewWidth, 0.25);
+  EXPECT_EQ(*options.maxIterations, 300);
+  EXPECT_EQ((*options.radii)[2], 0.25);
+  EXPECT_EQ(options.speed, 0.5);
+  EXPECT_EQ(options.limitColour, (Rgb{255, 255, 255}));
+  EXPECT_EQ(options.threads, 3);
+  EXPECT_EQ(options.countsPath, "a.counts");
+  EXPECT_EQ(options.pngPath, "") << "only --counts given: no picture";
+  EXPECT_EQ(options.modulePath, "x.dll");
+  EXPECT_TRUE(options.quiet);
+
+  ASSERT_TRUE(ParseRenderOptions({"--formula", "0"}, 8, options, error)) << error;
+  EXPECT_EQ(options.threads, 8);
+  EXPECT_EQ(options.pngPath, "tessellum.png");
+  EXPECT_EQ(options.size.width, 800);
+  EXPECT_EQ(options.size.height, 600);
+  EXPECT_FALSE(options.maxIterations.has_value()) << "the module's preset decides";
+}
+
+TEST(RenderOptions, AcceptsTheBoundsOfTheImageSizeAndNoMore) {
+  struct Case {
+    const char* size;
+    bool accepted;
+  } const cases[] = {
+      {"1x1", true},         {"16384x4096", true}, {"8192x8192", true},  {"16384x4097", false},
+      {"16385x1", false},    {"0x600", false},     {"800x0", false},     {"-800x600", false},
+      {"800x", false},       {"800", false},       {"800x600x2", false}, {"99999999999x1", false},
+  };
+  for (const Case& c : cases) {
+    RenderOptions options;
+    std::string error;
+    EXPECT_EQ(ParseRenderOptions({"-f", "0", "--size", c.size}, 1, options, error), c.accepted) << c.size;
+    if (!c.accepted) {
+      EXPECT_NE(error.find("--size"), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(ResolveFormula, FindsFormulasByNumberNameLabelOrTheStartOfOneName) {
+  const std::vector<CatalogueName> catalogue = {
+      {0, "Four Circles", "ORB-FourCircle"},
+      {1, "Sierpinski's Triangle", "ORB-Sierpinski"},
+      {2, "Apollo Circles", "ORB-ApolloCircle"},
+  };
+  struct Case {
+    const char* selector;
+    std::optional<int32_t> formula;
+  } const cases[] = {
+      {"0", 0},
+      {"2", 2},
+      {"3", std::nullopt},
+      {"-1", std::nullopt},
+      {"Four Circles", 0},
+      {"sierpinskis-triangle", 1},
+      {"SIERPINSKI'S TRIANGLE", 1},
+      {"ORB-ApolloCircle", 2},
+      {"orb-sierpinski", 1},
+      {"apollo", 2},
+      {"sierp", 1},
+      {"circles", std::nullopt},  // the start of no name
+      {"", std::nullopt},
+      {"--", std::nullopt},
+      {"mandelbrot", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveFormula(c.selector, catalogue), c.formula) << c.selector;
+  // A start shared by two names names neither.
+  EXPECT_EQ(ResolveFormula("a", {{0, "Alpha", ""}, {1, "Apex", ""}}), std::nullopt);
+}
+
+TEST(RenderCounts, EveryPixelGetsTheCountOfItsOwnCentreOnAnyNumberOfThreads) {
+  // A count that tells points apart by their bits, with a cost that varies a
+  // lot between rows, so that threads finish rows out of order.
+  const PointCounter count = [](double x, double y) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x) * 31 + std::bit_cast<uint64_t>(y);
+    volatile uint64_t spin = 0;
+    for (uint64_t i = 0; i < (bits % 7) * 200; ++i) spin = spin + i;
+    return static_cast<int32_t>(bits ^ (bits >> 32));
+  };
+  const View view{0.1, -0.2, 3.0};
+  const ImageSize size{37, 23};
+  std::vector<int32_t> expected;
+  for (int32_t row = 0; row < size.height; ++row) {
+    for (int32_t column = 0; column < size.width; ++column) {
+      const PlanePoint point = PixelCentre(view, size, column, row);
+      expected.push_back(count(point.x, point.y));
+    }
+  }
+  const std::atomic<bool> notCancelled{false};
+  for (int32_t threads : {1, 2, 7, 64}) {
+    int32_t lastReported = -1;
+    const std::vector<int32_t> counts = RenderCounts(
+        count, view, size, threads, [&](int32_t done, int32_t) { lastReported = done; }, notCancelled);
+    EXPECT_EQ(counts, expected) << threads << " threads";
+    EXPECT_EQ(lastReported, size.height) << "the last report is the whole picture";
+  }
+}
+
+TEST(RenderCounts, StopsWhenCancelled) {
+  std::atomic<bool> cancelled{false};
+  std::atomic<int> calls{0};
+  const PointCounter count = [&](double, double) {
+    ++calls;
+    cancelled.store(true);
+    return 0;
+  };
+  const std::vector<int32_t> counts =
+      RenderCounts(count, View{0, 0, 1}, ImageSize{10, 1000}, 4, [](int32_t, int32_t) {}, cancelled);
+  EXPECT_TRUE(counts.empty());
+  EXPECT_LE(calls.load(), 4 * 10) << "each thread finishes at most its current row";
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Files in the current folder: under Wine, relative names are the ones that
+// both sides understand.
+TEST(PendingFile, AppearsOnlyWhenCommittedAndThenReplacesTheOldFile) {
+  const std::string path = "pending_file_test.out";
+  std::remove(path.c_str());
+  {
+    std::FILE* old = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old", old);
+    std::fclose(old);
+  }
+
+  std::string error;
+  {
+    PendingFile abandoned;
+    ASSERT_TRUE(abandoned.Open(path, error)) << error;
+    std::fputs("partial", abandoned.Stream());
+  }
+  EXPECT_EQ(Contents(path), "old") << "an abandoned file leaves the old one alone";
+
+  PendingFile finished;
+  ASSERT_TRUE(finished.Open(path, error)) << error;
+  std::fputs("new", finished.Stream());
+  EXPECT_EQ(Contents(path), "old") << "not before the commit";
+  ASSERT_TRUE(finished.Commit(error)) << error;
+  EXPECT_EQ(Contents(path), "new");
+  std::remove(path.c_str());
+}
+
+TEST(PendingFile, RefusesFoldersAndMissingFolders) {
+  std::string error;
+  PendingFile intoFolder;
+  EXPECT_FALSE(intoFolder.Open(".", error));
+  EXPECT_NE(error.find("folder"), std::string::npos) << error;
+  PendingFile intoNowhere;
+  EXPECT_FALSE(intoNowhere.Open("no-such-folder/picture.png", error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_FALSE(Exists("no-such-folder"));
+}
+
+}  // namespace
+}  // namespace tessellum::preview
