@@ -19,6 +19,7 @@ declare -A probe_for=(
   [libbenchmark-dev]="test -f /usr/include/benchmark/benchmark.h"
   [libstb-dev]="test -f /usr/include/stb/stb_image_write.h"
   [zip]="command -v zip"
+  [python3]="command -v python3"
 )
 
 missing=()

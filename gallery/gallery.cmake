@@ -1,0 +1,51 @@
+# The gallery, rendered through this build's module by tessellum-render (under
+# Wine for the DLL), with a page that shows each formula's name, label and
+# description as the module's catalogue gives them.
+#   gallery       800x600 pictures and index.html in <build>/gallery
+#   docs-gallery  320x240 copies in docs/gallery of the source tree, for the README
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(TESSELLUM_GALLERY_DIR ${CMAKE_BINARY_DIR}/gallery)
+set(TESSELLUM_GALLERY_VIEWS ${CMAKE_CURRENT_LIST_DIR}/views.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESSELLUM_GALLERY_VIEWS})
+
+# Pictures are written with relative names from their folder: under Wine a Unix
+# absolute path is no path that Windows' file functions understand.
+function(tessellum_render_gallery target folder size)
+  file(STRINGS ${TESSELLUM_GALLERY_VIEWS} lines REGEX "^[^#]")
+  set(pictures)
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "^([^ ]+) +([0-9]+) +([^ ]+) +([^ ]+) +([^ ]+) +([^ ]+) +(.*)$" fields "${line}")
+    if(NOT fields)
+      message(FATAL_ERROR "views.txt: cannot read the line '${line}'")
+    endif()
+    set(file ${CMAKE_MATCH_1})
+    set(arguments --formula ${CMAKE_MATCH_2} --centre ${CMAKE_MATCH_3} --width ${CMAKE_MATCH_4}
+                  --iterations ${CMAKE_MATCH_5} --speed ${CMAKE_MATCH_6} --size ${size} --quiet --output ${file})
+    add_custom_command(
+      OUTPUT ${folder}/${file}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tessellum-render> ${arguments}
+      WORKING_DIRECTORY ${folder}
+      DEPENDS tessellum-render Tessellum ${TESSELLUM_GALLERY_VIEWS}
+      COMMENT "Rendering ${file} (${size})"
+      VERBATIM)
+    list(APPEND pictures ${folder}/${file})
+  endforeach()
+  set(${target}_PICTURES ${pictures} PARENT_SCOPE)
+endfunction()
+
+tessellum_render_gallery(gallery ${TESSELLUM_GALLERY_DIR} 800x600)
+add_custom_command(
+  OUTPUT ${TESSELLUM_GALLERY_DIR}/index.html ${TESSELLUM_GALLERY_DIR}/catalogue.json
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/gallery_page.py
+          --views ${TESSELLUM_GALLERY_VIEWS} --folder ${TESSELLUM_GALLERY_DIR}
+          -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tessellum-info> --json ${TESSELLUM_MODULE_FILE}
+  WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+  DEPENDS tessellum-info Tessellum ${gallery_PICTURES} ${CMAKE_SOURCE_DIR}/scripts/gallery_page.py
+  COMMENT "Writing the gallery page"
+  VERBATIM)
+add_custom_target(gallery DEPENDS ${gallery_PICTURES} ${TESSELLUM_GALLERY_DIR}/index.html)
+
+tessellum_render_gallery(docs_gallery ${CMAKE_SOURCE_DIR}/docs/gallery 320x240)
+add_custom_target(docs-gallery DEPENDS ${docs_gallery_PICTURES})
