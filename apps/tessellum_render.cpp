@@ -48,8 +48,8 @@ constexpr const char* kModuleFileName = "Tessellum.dll";
 constexpr const char* kModuleFileName = "Tessellum.so";
 #endif
 
-// Formula numbers are probed upwards from 0 until the module names none; no
-// module has more than this many.
+// Formula numbers are probed upwards from 0 until the module names none; a
+// module that names this many is not asked for more.
 constexpr int32_t kMaxCatalogueEntries = 256;
 
 std::atomic<bool> interrupted{false};
@@ -87,6 +87,7 @@ std::string ModuleBesideProgram() {
   return program.substr(0, separator + 1) + kModuleFileName;
 }
 
+// Entry i is formula i: the numbers are probed upwards from 0.
 std::vector<CatalogueName> ReadCatalogue(const PluginModule& module) {
   std::vector<CatalogueName> catalogue;
   for (int32_t formula = 0; formula < kMaxCatalogueEntries; ++formula) {
@@ -106,14 +107,13 @@ std::string CatalogueChoices(const std::vector<CatalogueName>& catalogue) {
   return choices.empty() ? "none" : choices;
 }
 
-// settingA as the module presets it; nullopt when GetSettings leaves it alone.
+// settingA as the module presets it; nullopt when GetSettings leaves it at the
+// 0 put there, or presets no usable limit.
 std::optional<int32_t> PresetIterations(const PluginModule& module, int32_t formula) {
   HostSettings settings;
   std::memset(&settings, 0, sizeof settings);
-  constexpr int32_t kUntouched = INT32_MIN;
-  settings.settingA = kUntouched;
   module.GetSettings(formula, 0, &settings);
-  if (settings.settingA == kUntouched || settings.settingA < 1) return std::nullopt;
+  if (settings.settingA < 1) return std::nullopt;
   return settings.settingA;
 }
 
