@@ -234,24 +234,14 @@ void PrintUsage(FILE* stream) {
                "Apollo Circles parameter block and, for a DLL, its version resource.\n"
                "  MODULE   the module to load (default: %s beside this program)\n"
                "  --json   print one JSON object instead of text\n",
-#if defined(_WIN32)
-               "Tessellum.dll"
-#else
-               "Tessellum.so"
-#endif
-  );
+               tessellum::host::kModuleFileName);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool json = false;
-  std::string path =
-#if defined(_WIN32)
-      "Tessellum.dll";
-#else
-      "Tessellum.so";
-#endif
+  std::string path = tessellum::host::ModuleBesideProgram();
   bool pathGiven = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--json") == 0) {

@@ -42,11 +42,6 @@ constexpr int kBadInput = 2;
 constexpr int kFailed = 1;
 constexpr int kInterrupted = 130;
 
-#if defined(_WIN32)
-constexpr const char* kModuleFileName = "Tessellum.dll";
-#else
-constexpr const char* kModuleFileName = "Tessellum.so";
-#endif
 
 // Formula numbers are probed upwards from 0 until the module names none; a
 // module that names this many is not asked for more.
@@ -66,25 +61,6 @@ std::string Shortest(double value) {
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "tessellum-render: %s\n", message.c_str());
   return status;
-}
-
-// The module of this build in the program's own folder, as the host finds its
-// plug-ins in its plug-in folder.
-std::string ModuleBesideProgram() {
-  std::string program;
-#if defined(_WIN32)
-  char buffer[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (length > 0 && length < sizeof buffer) program.assign(buffer, length);
-  const size_t separator = program.find_last_of("\\/");
-#else
-  char buffer[4096];
-  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (length > 0 && static_cast<size_t>(length) < sizeof buffer) program.assign(buffer, static_cast<size_t>(length));
-  const size_t separator = program.find_last_of('/');
-#endif
-  if (separator == std::string::npos) return kModuleFileName;
-  return program.substr(0, separator + 1) + kModuleFileName;
 }
 
 // Entry i is formula i: the numbers are probed upwards from 0.
@@ -162,7 +138,7 @@ int Run(const RenderOptions& options) {
   if (!options.pngPath.empty() && !png.Open(options.pngPath, error)) return Fail(kBadInput, error);
   if (!options.countsPath.empty() && !counts.Open(options.countsPath, error)) return Fail(kBadInput, error);
 
-  const std::string modulePath = options.modulePath.empty() ? ModuleBesideProgram() : options.modulePath;
+  const std::string modulePath = options.modulePath.empty() ? tessellum::host::ModuleBesideProgram() : options.modulePath;
   std::unique_ptr<PluginModule> module = PluginModule::Load(modulePath, error);
   if (!module) return Fail(kBadInput, error);
 
@@ -250,7 +226,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseRenderOptions(arguments, cores > 0 ? cores : 1, options, error)) return Fail(kBadInput, error);
   if (options.help) {
-    std::fputs(RenderUsage(kModuleFileName).c_str(), stdout);
+    std::fputs(RenderUsage(tessellum::host::kModuleFileName).c_str(), stdout);
     return 0;
   }
   return Run(options);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace tessellum::host {
@@ -13,10 +14,28 @@ namespace tessellum::host {
 namespace {
 
 #if defined(_WIN32)
+// The system's own words for an error code, with its number.
+std::string DescribeError(DWORD code) {
+  char text[512] = "";
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                      text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return (message.empty() ? "" : message + " ") + "(error " + std::to_string(code) + ")";
+}
+
 void* OpenModule(const std::string& path, std::string& error) {
   HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) error = "cannot load " + path + ": error " + std::to_string(GetLastError());
+  if (module == nullptr) error = "cannot load " + path + ": " + DescribeError(GetLastError());
   return reinterpret_cast<void*>(module);
+}
+
+std::string ProgramPath() {
+  char buffer[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
 }
 void* FindSymbol(void* handle, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
@@ -33,6 +52,13 @@ void* OpenModule(const std::string& path, std::string& error) {
 }
 void* FindSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 void CloseModule(void* handle) { dlclose(handle); }
+
+std::string ProgramPath() {
+  char buffer[4096];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  return length > 0 && static_cast<size_t>(length) < sizeof buffer ? std::string(buffer, size_t(length))
+                                                                     : std::string();
+}
 #endif
 
 template <typename Function>
@@ -47,6 +73,13 @@ void Bind(void* handle, const char* name, Function& slot, std::string& missing) 
 }
 
 }  // namespace
+
+std::string ModuleBesideProgram() {
+  const std::string program = ProgramPath();
+  const size_t separator = program.find_last_of("\\/");
+  if (separator == std::string::npos) return kModuleFileName;
+  return program.substr(0, separator + 1) + kModuleFileName;
+}
 
 std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::string& error) {
   void* handle = OpenModule(path, error);

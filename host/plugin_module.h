@@ -17,6 +17,18 @@ inline constexpr const char* kExportNames[] = {
     "GetFractalDescription", "GetFractalName", "GetReflectType", "GetSettings",
 };
 
+// The file name of this build's module: Tessellum.dll on Windows, Tessellum.so
+// natively.
+#if defined(_WIN32)
+inline constexpr const char* kModuleFileName = "Tessellum.dll";
+#else
+inline constexpr const char* kModuleFileName = "Tessellum.so";
+#endif
+
+// This build's module in the running program's own folder, as the host finds
+// its plug-ins in its plug-in folder.
+std::string ModuleBesideProgram();
+
 class PluginModule {
  public:
   // Loads the module at `path` and binds every export.  On failure returns
