@@ -4,25 +4,34 @@
 
 #include "apollo_params.h"
 #include "catalogue.h"
+#include "floating_point_environment.h"
 #include "formulas.h"
 
 using namespace tessellum;
 
-int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula, const PointRequest* request) {
-  if (request == nullptr) return 0;
+namespace {
+
+int32_t CountPoint(int32_t formula, const PointRequest& request) {
   if (formula == SierpinskiTriangle) {
-    return CalcSierpinski(request->pointX, request->pointY, request->maxIterations);
+    return CalcSierpinski(request.pointX, request.pointY, request.maxIterations);
   }
   if (formula == ApolloCircles) {
-    const ApolloParams* block = request->paramBlock;
-    if (block == nullptr) return request->maxIterations;
-    return CalcApolloCircles(request->pointX, request->pointY, request->maxIterations,
+    const ApolloParams* block = request.paramBlock;
+    if (block == nullptr) return request.maxIterations;
+    return CalcApolloCircles(request.pointX, request.pointY, request.maxIterations,
                              ApolloRadii{block->radius1, block->radius2, block->radius3});
   }
   if (formula == FourCircles) {
-    return CalcFourCircles(request->pointX, request->pointY, request->maxIterations);
+    return CalcFourCircles(request.pointX, request.pointY, request.maxIterations);
   }
-  return request->maxIterations;
+  return request.maxIterations;
+}
+
+}  // namespace
+
+int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula, const PointRequest* request) {
+  if (request == nullptr) return 0;
+  return InDefaultFloatingPointEnvironment([&] { return CountPoint(formula, *request); });
 }
 
 bool TESSELLUM_CDECL Constructor(int32_t formula, ApolloParams** blockPtr, int32_t* sizePtr) {

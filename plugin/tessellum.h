@@ -30,6 +30,12 @@ extern "C" {
 // given back while the call runs.
 // Any other formula: maxIterations.  A null request: 0.  A null paramBlock for
 // Apollo Circles: maxIterations.
+// Any floating-point state of the calling thread is accepted: x87 precision
+// and rounding, SSE rounding, flush-to-zero, denormals-are-zero and unmasked
+// exceptions give the same count as the default state and never trap.  The
+// thread's control words and sticky exception flags are, on return, exactly
+// what they were on entry: the call neither clears a flag the caller had set
+// nor leaves one raised by its own arithmetic.
 TESSELLUM_EXPORT int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula,
                                                         const tessellum::PointRequest* request);
 
