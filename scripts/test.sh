@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both configurations and runs every test: the native module (fast,
 # under AddressSanitizer and UndefinedBehaviorSanitizer) and Tessellum.dll
-# under Wine.
+# under Wine; then replays the fuzzer's committed seeds (scripts/fuzz.sh
+# fuzzes for longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ stop_wine() { WINEPREFIX="$PWD/build/win32/wineprefix" wineserver -k 2>/dev/null
 trap stop_wine EXIT
 
 jobs=$(nproc)
-for preset in native win32; do
+for preset in native win32 fuzz; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --parallel "$jobs"
   ctest --preset "$preset" --parallel "$jobs"
