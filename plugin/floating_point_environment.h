@@ -1,6 +1,6 @@
 // Runs a point's arithmetic in the environment the formulas are written for,
 // whatever floating-point state the host's thread is in, and hands the thread
-// back exactly as it came.
+// its state back.
 //
 // Two units compute for us: SSE2 (all of our own arithmetic, steered by MXCSR)
 // and, on i686, the x87 unit inside the runtime's sine and arc-cosine (steered
@@ -8,13 +8,17 @@
 // masked, SSE must neither flush nor treat denormals as zero, and the x87 unit
 // must round to 53 bits.  A host thread may have any of these changed.
 //
-// The default case, which is nearly every host's, costs a few reads: the state
-// is changed only when it differs from what we need.  Flags: the sticky
-// exception flags after the call are those the caller had, bit for bit.  Flags
-// our arithmetic raised are taken back out (Sierpinski divides by zero for
-// points level with an apex; a host testing its own flags must not see ours),
-// and on the x87 unit they must be: a flag left set under a control word that
-// unmasks it would trap at the host's next x87 instruction.
+// The default state, which is nearly every host's, costs two reads and a
+// compare: nothing is changed, and flags that our arithmetic raises (inexact
+// nearly always; division by zero and invalid for Sierpinski's points level
+// with an apex) stay raised beside the caller's, as its own arithmetic would
+// raise them.  All exceptions are masked there, so none of them can trap, and
+// taking them back out would mean reading the flags after every point, which
+// costs several times as much as the reads here.
+// In any other state the unit's control words are switched and, on return,
+// both units get the caller's control words and flags back bit for bit: ours
+// must go, since on the x87 unit a flag left set under a control word that
+// unmasks it traps at the host's next x87 instruction.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +43,6 @@ constexpr uint16_t kX87FlagBits = 0x00FF;
 // flush-to-zero (15) steer arithmetic; bits 0-5 are the sticky flags.
 constexpr uint32_t kMxcsrControlBits = 0xFFC0;
 constexpr uint32_t kMxcsrDefault = 0x1F80;  // all masked, to nearest, no FTZ/DAZ
-constexpr uint32_t kMxcsrFlagBits = 0x003F;
 
 // The 28-byte environment that fnstenv stores and fldenv loads, in the 32-bit
 // layout that both modes use.
@@ -70,13 +73,26 @@ inline uint32_t Mxcsr() {
   return mxcsr;
 }
 
-// fnstenv also masks every x87 exception, so nothing can trap between here and
-// the fldenv that restores the stored environment.
-inline void StoreX87Environment(X87Environment& environment) {
-  __asm__ __volatile__("fnstenv %0" : "=m"(environment) : : "memory");
-}
+inline void LoadMxcsr(uint32_t mxcsr) { __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr) : "memory"); }
 
-inline void LoadX87Environment(const X87Environment& environment) {
+inline void LoadX87Control(uint16_t control) { __asm__ __volatile__("fldcw %0" : : "m"(control) : "memory"); }
+
+inline void ClearX87Flags() { __asm__ __volatile__("fnclex" : : : "memory"); }
+
+// Gives the x87 unit the caller's control word and flags back.  Without flags
+// of the caller's to keep, clearing ours is enough; otherwise they go back in
+// through the stored environment (fnstenv masks every exception until fldenv
+// loads the caller's control word together with its flags).
+inline void RestoreX87(uint16_t callerControl, uint16_t callerStatus) {
+  if ((callerStatus & kX87FlagBits) == 0) {
+    ClearX87Flags();
+    LoadX87Control(callerControl);
+    return;
+  }
+  X87Environment environment;
+  __asm__ __volatile__("fnstenv %0" : "=m"(environment) : : "memory");
+  environment.control = callerControl;
+  environment.status = static_cast<uint16_t>((environment.status & ~kX87FlagBits) | (callerStatus & kX87FlagBits));
   __asm__ __volatile__("fldenv %0" : : "m"(environment) : "memory");
 }
 
@@ -84,40 +100,30 @@ inline void LoadX87Environment(const X87Environment& environment) {
 
 // Calls compute() in the default environment and returns its count.  The
 // "memory" clobbers keep the formula's loads of the request after the switch;
-// passing the count into the restoring instructions keeps every operation it
-// depends on before them.
+// the empty statement that takes the count keeps every operation the count
+// depends on before the restoring instructions.
 template <typename Compute>
 int32_t InDefaultFloatingPointEnvironment(Compute compute) {
   using namespace fpenv;
   const uint16_t callerX87Control = X87Control();
-  const uint16_t callerX87Status = X87Status();
   const uint32_t callerMxcsr = Mxcsr();
-
   if ((callerX87Control & kX87ControlBits) == (kX87Default & kX87ControlBits) &&
       (callerMxcsr & kMxcsrControlBits) == kMxcsrDefault) {
-    int32_t count = compute();
-    __asm__ __volatile__("" : "+r"(count) : : "memory");
-    // Put back the flags exactly, and only when our arithmetic added one.
-    if (Mxcsr() != callerMxcsr) __asm__ __volatile__("ldmxcsr %0" : : "m"(callerMxcsr) : "memory");
-    if ((X87Status() ^ callerX87Status) & kX87FlagBits) {
-      X87Environment environment;
-      StoreX87Environment(environment);
-      environment.status = static_cast<uint16_t>((environment.status & ~kX87FlagBits) |
-                                                 (callerX87Status & kX87FlagBits));
-      LoadX87Environment(environment);
-    }
-    return count;
+    return compute();
   }
 
-  X87Environment callerX87;
-  StoreX87Environment(callerX87);
-  const uint16_t x87Default = kX87Default;
-  const uint32_t mxcsrDefault = kMxcsrDefault;
-  __asm__ __volatile__("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(x87Default), "m"(mxcsrDefault) : "memory");
+  // Cleared now and given back at the end, the caller's flags cannot turn
+  // pending while we compute.
+  const uint16_t callerX87Status = X87Status();
+  ClearX87Flags();
+  LoadX87Control(kX87Default);
+  LoadMxcsr(kMxcsrDefault);
+
   int32_t count = compute();
   __asm__ __volatile__("" : "+r"(count) : : "memory");
-  LoadX87Environment(callerX87);
-  __asm__ __volatile__("ldmxcsr %0" : : "m"(callerMxcsr) : "memory");
+
+  RestoreX87(callerX87Control, callerX87Status);
+  LoadMxcsr(callerMxcsr);
   return count;
 }
 

@@ -32,10 +32,13 @@ extern "C" {
 // Apollo Circles: maxIterations.
 // Any floating-point state of the calling thread is accepted: x87 precision
 // and rounding, SSE rounding, flush-to-zero, denormals-are-zero and unmasked
-// exceptions give the same count as the default state and never trap.  The
-// thread's control words and sticky exception flags are, on return, exactly
-// what they were on entry: the call neither clears a flag the caller had set
-// nor leaves one raised by its own arithmetic.
+// exceptions give the same count as the default state (53-bit x87 precision,
+// round to nearest, all exceptions masked, no FTZ or DAZ) and never trap.  On
+// return the thread's control words are as they were, and so is every sticky
+// exception flag it had raised.  In the default state the call changes
+// nothing and may add masked flags of its own (inexact, division by zero,
+// invalid), as the host's own arithmetic would; in any other state the flags
+// come back exactly as they were.
 TESSELLUM_EXPORT int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula,
                                                         const tessellum::PointRequest* request);
 

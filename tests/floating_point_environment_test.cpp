@@ -1,6 +1,6 @@
 // Counts do not depend on the floating-point state of the host's thread, no
-// state traps, and the thread gets its state back as it was: control words and
-// sticky flags, after every single call.  The x87 unit computes inside the
+// state traps, and after every single call the thread has its control words
+// and the flags it had raised; outside the default state, exactly its flags.  The x87 unit computes inside the
 // runtime's sine on i686; natively it computes nothing, but its state must
 // come back all the same.
 #include <gtest/gtest.h>
@@ -57,13 +57,16 @@ struct ThreadState {
   uint16_t x87Control;
   uint16_t x87Flags;
   uint32_t mxcsr;
+  // In the default state the module changes nothing and may add flags of its
+  // own beside the caller's; in any other it gives the flags back exactly.
+  bool flagsComeBackExactly = true;
 };
 
 // x87: precision in bits 8-9 (00 24 bits, 10 53, 11 64), rounding in 10-11,
 // masks in 0-5.  MXCSR: masks in 7-12, rounding in 13-14, FTZ bit 15, DAZ
 // bit 6, flags in 0-5.
 const ThreadState kStates[] = {
-    {"default", 0x027F, 0, 0x1F80},
+    {"default", 0x027F, 0, 0x1F80, false},
     {"x87 64-bit precision, as Wine starts threads", 0x037F, 0, 0x1F80},
     {"x87 24-bit precision", 0x007F, 0, 0x1F80},
     {"x87 rounding down", 0x067F, 0, 0x1F80},
@@ -77,6 +80,7 @@ const ThreadState kStates[] = {
     {"invalid, division by zero and overflow unmasked", 0x0272, 0, 0x1980},
     {"every exception unmasked", 0x0240, 0, 0x0000},
     {"all at once: 24 bits, toward zero, FTZ, DAZ, unmasked", 0x0C40, 0, 0xE040},
+    {"default with division by zero already raised", 0x027F, 0x04, 0x1F84, false},
     {"default with every flag already raised", 0x027F, 0x3F, 0x1FBF},
     {"64 bits, rounding up, flags raised, SSE unmasked", 0x0B7F, 0x21, 0x403F},
 };
@@ -176,6 +180,15 @@ struct Observed {
   int callsThatChangedTheState = 0;
 };
 
+bool KeptState(const FloatingPointState& entered, const FloatingPointState& after, bool flagsExactly) {
+  constexpr uint32_t kMxcsrFlags = 0x3F;
+  const bool controlKept =
+      after.x87Control == entered.x87Control && (after.mxcsr & ~kMxcsrFlags) == (entered.mxcsr & ~kMxcsrFlags);
+  const bool callersFlagsKept = (after.x87Flags & entered.x87Flags) == entered.x87Flags &&
+                                (after.mxcsr & entered.mxcsr & kMxcsrFlags) == (entered.mxcsr & kMxcsrFlags);
+  return controlKept && callersFlagsKept && (!flagsExactly || after == entered);
+}
+
 // On a thread of its own, so that a state that traps or leaks affects only it.
 Observed CountInState(const std::vector<Job>& jobs, const ThreadState& state) {
   Observed run;
@@ -185,7 +198,7 @@ Observed CountInState(const std::vector<Job>& jobs, const ThreadState& state) {
     run.entered = ReadState();
     for (size_t i = 0; i < jobs.size(); ++i) {
       run.counts[i] = Module().CalcPointFloat(jobs[i].formula, &jobs[i].request);
-      if (!(ReadState() == run.entered)) ++run.callsThatChangedTheState;
+      if (!KeptState(run.entered, ReadState(), state.flagsComeBackExactly)) ++run.callsThatChangedTheState;
     }
     LoadState(0x027F, 0, 0x1F80);
   }).join();

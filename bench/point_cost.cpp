@@ -1,0 +1,102 @@
+// What handling the caller's floating-point state costs per point: the same
+// formula routines timed bare and through the guard CalcPointFloat uses, on
+// the same points, with the calling thread in the default state (the guard
+// only reads it) and in the state Wine gives new threads (x87 at 64 bits: the
+// guard switches and restores).
+//   point_cost [rounds]
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "floating_point_environment.h"
+#include "formulas.h"
+
+using namespace tessellum;
+
+namespace {
+
+struct Point {
+  double x, y;
+};
+
+using Formula = int32_t (*)(const Point&);
+
+constexpr int32_t kLimit = 100;
+constexpr ApolloRadii kDefaultRadii{0.945, 0.625, 0.375};
+
+int32_t FourCirclesAt(const Point& p) { return CalcFourCircles(p.x, p.y, kLimit); }
+int32_t SierpinskiAt(const Point& p) { return CalcSierpinski(p.x, p.y, kLimit); }
+int32_t ApolloAt(const Point& p) { return CalcApolloCircles(p.x, p.y, kLimit, kDefaultRadii); }
+
+struct ThreadState {
+  uint16_t x87Control;
+  uint16_t x87Flags;
+  uint32_t mxcsr;
+};
+
+void LoadState(const ThreadState& state) {
+  struct {
+    uint16_t control, unused0, status, unused1;
+    uint32_t rest[5];
+  } environment;
+  __asm__ __volatile__("fnclex\n\tfnstenv %0" : "=m"(environment) : : "memory");
+  environment.control = state.x87Control;
+  environment.status = static_cast<uint16_t>((environment.status & ~0xFF) | state.x87Flags);
+  __asm__ __volatile__("fldenv %0\n\tldmxcsr %1" : : "m"(environment), "m"(state.mxcsr) : "memory");
+}
+
+constexpr ThreadState kDefault{0x027F, 0, 0x1F80};
+constexpr ThreadState kX87At64Bits{0x037F, 0, 0x1F80};
+
+// Nanoseconds per point, the best of `rounds` passes over all points.
+template <bool kGuarded>
+double NanosecondsPerPoint(Formula formula, const std::vector<Point>& points, int rounds, int64_t& checksum) {
+  double best = 1e30;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const Point& p : points) {
+      if constexpr (kGuarded) {
+        checksum += InDefaultFloatingPointEnvironment([&] { return formula(p); });
+      } else {
+        checksum += formula(p);
+      }
+    }
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    best = std::min(best, elapsed.count() / double(points.size()));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+  // The picture a host draws first: a 256 x 256 grid over the figures.
+  std::vector<Point> points;
+  for (int i = 0; i < 256; ++i) {
+    for (int j = 0; j < 256; ++j) points.push_back({-2.0 + i * (4.0 / 256), -2.0 + j * (4.0 / 256)});
+  }
+  struct Row {
+    const char* name;
+    Formula formula;
+  };
+  int64_t checksum = 0;
+  std::printf("ns per point, best of %d passes over %zu points, limit %d\n", rounds, points.size(), kLimit);
+  std::printf("%-22s %8s %8s %8s   %s\n", "formula", "bare", "default", "x87 64", "cost: default, x87 64");
+  for (const Row& row : {Row{"Four Circles", FourCirclesAt}, Row{"Sierpinski's Triangle", SierpinskiAt},
+                         Row{"Apollo Circles", ApolloAt}}) {
+    LoadState(kDefault);
+    const double bare = NanosecondsPerPoint<false>(row.formula, points, rounds, checksum);
+    const double guarded = NanosecondsPerPoint<true>(row.formula, points, rounds, checksum);
+    LoadState(kX87At64Bits);
+    const double switched = NanosecondsPerPoint<true>(row.formula, points, rounds, checksum);
+    LoadState(kDefault);
+    std::printf("%-22s %8.2f %8.2f %8.2f   %.2f, %.2f\n", row.name, bare, guarded, switched, guarded - bare,
+                switched - bare);
+  }
+  std::printf("(checksum %lld)\n", static_cast<long long>(checksum));
+  return 0;
+}
