@@ -7,12 +7,14 @@
 //
 // Input layout (little-endian, missing bytes read as zero):
 //   0..3    formula number
-//   4..7    host size handed to Constructor with an adopted block
+//   4..7    host size handed to Constructor with an adopted block (past
+//           2^20 folded below it)
 //   8       bit 0: hand in a block for adoption (else ask for a new one)
 //   9..12   MXCSR of the calling thread (its reserved upper half ignored)
 //   13..14  x87 control word of the calling thread
 //   15..46  the 32 bytes of the block handed in
-//   47..    the request record; paramBlock is set by the harness
+//   47..    the request record; paramBlock is set by the harness, and a
+//           maxIterations past 2^20 is folded below it
 #include <sanitizer/allocator_interface.h>
 
 #include <cstdint>
@@ -31,6 +33,11 @@ constexpr size_t kFormulaAt = 0, kHostSizeAt = 4, kOptionsAt = 8, kMxcsrAt = 9, 
 
 // Sizes past this only cost the fuzzer time: the allocation is the same code.
 constexpr int32_t kLargestHostSize = 1 << 20;
+// Limits too: a call's work grows with its limit, up to one descent step per
+// count, and some inputs take every step (Apollo Circles with radii far apart
+// repeats one state: about 60 ns a step, two minutes at INT32_MAX).  What the
+// largest limits do is tested on its own; here they would only slow the search.
+constexpr int32_t kLargestLimit = 1 << 20;
 
 constexpr uint32_t kMxcsrDefault = 0x1F80;
 constexpr uint16_t kX87Default = 0x027F;
@@ -66,12 +73,16 @@ class Input {
 struct FloatingPointState {
   uint32_t mxcsr;
   uint16_t x87Control;
+  uint16_t x87Flags = 0;  // status word bits 0-7
 };
 
 FloatingPointState ReadState() {
   FloatingPointState state;
+  uint16_t status;
   __asm__ __volatile__("stmxcsr %0" : "=m"(state.mxcsr));
   __asm__ __volatile__("fnstcw %0" : "=m"(state.x87Control));
+  __asm__ __volatile__("fnstsw %0" : "=m"(status));
+  state.x87Flags = status & 0xFF;
   return state;
 }
 
@@ -83,8 +94,22 @@ void LoadState(const FloatingPointState& state) {
   __asm__ __volatile__("fldcw %0" : : "m"(state.x87Control) : "memory");
 }
 
-// The count in the thread state the input asks for, and whether the call left
-// that state exactly as it found it.  Nothing between the two loads computes.
+// Whether the call gave the thread its state back: the control words always,
+// and the flags the caller had raised; the flags exactly, unless the thread
+// was in the default state, where the module may add masked flags of its own.
+bool StateKept(const FloatingPointState& before, const FloatingPointState& after) {
+  constexpr uint32_t kMxcsrFlags = 0x3F;
+  const bool inDefaultState = (before.x87Control & 0x0F3F) == 0x023F && (before.mxcsr & 0xFFC0) == 0x1F80;
+  const bool controlKept =
+      after.x87Control == before.x87Control && (after.mxcsr & ~kMxcsrFlags) == (before.mxcsr & ~kMxcsrFlags);
+  const bool callersFlagsKept = (after.mxcsr & before.mxcsr & kMxcsrFlags) == (before.mxcsr & kMxcsrFlags) &&
+                                (after.x87Flags & before.x87Flags) == before.x87Flags;
+  const bool flagsExact = after.mxcsr == before.mxcsr && after.x87Flags == before.x87Flags;
+  return controlKept && callersFlagsKept && (inDefaultState || flagsExact);
+}
+
+// The count in the thread state the input asks for, and whether the call kept
+// that state.  Nothing between the two loads computes.
 int32_t CountInState(int32_t formula, const PointRequest& request, const FloatingPointState& state,
                      bool& stateKept) {
   LoadState(state);
@@ -93,7 +118,7 @@ int32_t CountInState(int32_t formula, const PointRequest& request, const Floatin
   const int32_t count = CalcPointFloat(formula, &request);
   const FloatingPointState after = ReadState();
   LoadState({kMxcsrDefault, kX87Default});
-  stateKept = after.mxcsr == before.mxcsr && after.x87Control == before.x87Control;
+  stateKept = StateKept(before, after);
   return count;
 }
 
@@ -157,7 +182,7 @@ void CheckPoint(int32_t formula, PointRequest& request, const FloatingPointState
   bool stateKept = false;
   Check(CountInState(formula, request, state, stateKept) == count,
         "the count does not depend on the thread's floating-point state");
-  Check(stateKept, "the thread's floating-point state is as it was");
+  Check(stateKept, "the thread's control words and raised flags are as they were");
 }
 
 }  // namespace
@@ -180,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   PointRequest request;
   input.Copy(kRequestAt, &request, sizeof request);
+  if (request.maxIterations > kLargestLimit) request.maxIterations &= kLargestLimit - 1;
   // For other formulas paramBlock must not be read at all: an address in the
   // unmapped first page faults if it is.
   request.paramBlock = formula == ApolloCircles ? block : reinterpret_cast<ApolloParams*>(uintptr_t{64});
