@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "heap_watch.h"
 #include "module_under_test.h"
 
 namespace tessellum::test {
@@ -57,6 +59,93 @@ TEST(Threads, SharedRequestsAndBlockGiveTheSingleThreadedCounts) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);
 
+  module.Destructor(ApolloCircles, block);
+}
+
+// Many host threads at once: sixteen draw all three figures from one table of
+// request records that every one of them reads, through one parameter block,
+// while four others make, adopt and give back blocks of their own.  Every
+// count equals the single-threaded one, every block made under the load is
+// right, and the heap holds as many blocks afterwards as before.
+TEST(Threads, PointsAndBlocksUnderLoadGiveTheSingleThreadedAnswersAndLeakNothing) {
+  const host::PluginModule& module = Module();
+  ApolloParams* block = nullptr;
+  int32_t size = 0;
+  module.Constructor(ApolloCircles, &block, &size);
+  ASSERT_NE(block, nullptr);
+
+  struct Job {
+    int32_t formula;
+    PointRequest request;
+    int32_t expected;
+  };
+  std::vector<Job> jobs;
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 20; ++j) {
+      for (int32_t formula : {FourCircles, SierpinskiTriangle, ApolloCircles}) {
+        Job job{formula, {}, 0};
+        job.request.maxIterations = 300;
+        job.request.pointX = -1.9 + i * 0.1913;
+        job.request.pointY = -1.8 + j * 0.1779;
+        job.request.paramBlock = block;
+        job.expected = module.CalcPointFloat(formula, &job.request);
+        jobs.push_back(job);
+      }
+    }
+  }
+  const ApolloParams hostBlock{0x33, 1, 32, {}, 1.0, 0.5, 0.25};
+
+  std::atomic<int> wrongCounts{0};
+  std::atomic<int> wrongBlocks{0};
+  auto runLoad = [&] {
+    constexpr int kPointThreads = 16;
+    constexpr int kBlockThreads = 4;
+    std::atomic<int> waiting{kPointThreads + kBlockThreads};
+    auto startTogether = [&] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kPointThreads; ++t) {
+      threads.emplace_back([&, t] {
+        startTogether();
+        for (int round = 0; round < 12; ++round) {
+          for (size_t n = 0; n < jobs.size(); ++n) {
+            const Job& job = jobs[(n + size_t(t) * 131) % jobs.size()];
+            if (module.CalcPointFloat(job.formula, &job.request) != job.expected) ++wrongCounts;
+          }
+        }
+      });
+    }
+    for (int t = 0; t < kBlockThreads; ++t) {
+      threads.emplace_back([&] {
+        startTogether();
+        for (int round = 0; round < 5000; ++round) {
+          ApolloParams* made = nullptr;
+          int32_t madeSize = 0;
+          module.Constructor(ApolloCircles, &made, &madeSize);
+          ApolloParams* adopted = const_cast<ApolloParams*>(&hostBlock);
+          int32_t adoptedSize = 48;
+          module.Constructor(ApolloCircles, &adopted, &adoptedSize);
+          if (made == nullptr || madeSize != 32 || made->radius3 != 0.375) ++wrongBlocks;
+          if (adopted == nullptr || adopted == &hostBlock || std::memcmp(adopted, &hostBlock, 32) != 0) ++wrongBlocks;
+          module.Destructor(ApolloCircles, made);
+          module.Destructor(ApolloCircles, adopted);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  };
+  // The first run also fills whatever the thread runtime keeps for threads
+  // to come; the second must leave the heap as it found it.
+  runLoad();
+  const int64_t liveBefore = LiveHeapBlocks();
+  runLoad();
+  const int64_t liveAfter = LiveHeapBlocks();
+
+  EXPECT_EQ(wrongCounts.load(), 0);
+  EXPECT_EQ(wrongBlocks.load(), 0);
+  EXPECT_EQ(liveAfter, liveBefore);
   module.Destructor(ApolloCircles, block);
 }
 
