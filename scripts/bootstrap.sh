@@ -21,6 +21,7 @@ declare -A probe_for=(
   [libstb-dev]="test -f /usr/include/stb/stb_image_write.h"
   [zip]="command -v zip"
   [python3]="command -v python3"
+  [python3-pefile]="/usr/bin/python3 -c 'import pefile'"
 )
 
 missing=()
