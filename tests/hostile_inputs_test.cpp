@@ -1,0 +1,193 @@
+// What a broken host can hand in: special coordinates, every kind of limit,
+// degenerate radii, any host size and any header bytes.  Every call answers,
+// without a trap, within the limit; adoption reads only the 32 bytes of the
+// host's block, which sits between pages that fault on any access, and writes
+// only inside the block it allocates (the native build's address sanitizer
+// watches the heap; on Windows the C runtime checks its heap afterwards).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#if defined(_WIN32)
+#include <malloc.h>
+#include <windows.h>
+#else
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include "module_under_test.h"
+
+namespace tessellum::test {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
+
+constexpr double kSpecialCoordinates[] = {0.0, -0.0, kInf, -kInf, kNaN, kSubnormal, -kSubnormal, 1e308, -1e308};
+
+constexpr int32_t kLimits[] = {INT32_MIN, INT32_MIN + 1, -2, -1, 0, 1, 2, 3, 4, 5, 6, 1000,
+                               INT32_MAX - 3, INT32_MAX - 2, INT32_MAX - 1, INT32_MAX};
+
+ApolloParams* MakeBlock(const std::array<double, 3>& radii) {
+  ApolloParams hostBlock{1, 1, 32, {}, radii[0], radii[1], radii[2]};
+  ApolloParams* block = &hostBlock;
+  int32_t size = 32;
+  Module().Constructor(ApolloCircles, &block, &size);
+  return block;
+}
+
+void ExpectCountsWithinEveryLimit(int32_t formula, ApolloParams* block, const char* what) {
+  PointRequest request{};
+  request.paramBlock = block;
+  for (double x : kSpecialCoordinates) {
+    for (double y : kSpecialCoordinates) {
+      for (int32_t limit : kLimits) {
+        request.pointX = x;
+        request.pointY = y;
+        request.maxIterations = limit;
+        const int32_t count = Module().CalcPointFloat(formula, &request);
+        if (limit <= 0) {
+          EXPECT_EQ(count, limit) << what << " (" << x << ", " << y << ")";
+        } else {
+          EXPECT_LE(count, limit) << what << " (" << x << ", " << y << ")";
+          EXPECT_GE(count, 0) << what << " (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+
+TEST(HostileInputs, SpecialCoordinatesWithEveryKindOfLimit) {
+  ExpectCountsWithinEveryLimit(FourCircles, nullptr, "Four Circles");
+  ExpectCountsWithinEveryLimit(SierpinskiTriangle, nullptr, "Sierpinski");
+  const std::array<double, 3> radiiSets[] = {
+      {0.945, 0.625, 0.375},  {0.0, 0.625, 0.375},    {0.945, 0.0, 0.375},    {0.945, 0.625, 0.0},
+      {0.0, 0.0, 0.0},        {-0.0, 0.625, 0.375},   {-0.945, 0.625, 0.375}, {0.945, -0.625, 0.375},
+      {-1.0, -1.0, -1.0},     {kInf, 1.0, 1.0},       {1.0, kInf, 1.0},       {kInf, kInf, kInf},
+      {-kInf, 1.0, 1.0},      {kNaN, 1.0, 1.0},       {1.0, 1.0, kNaN},       {1e12, 1.0, 1.0},
+      {1.0, 1e12, 1.0},       {1.0, 1.0, 1e12},       {1e-12, 1.0, 1.0},      {1e12, 1.0, 1e-12},
+      {1e308, 1e308, 1e308},  {kSubnormal, kSubnormal, kSubnormal},
+  };
+  for (const auto& radii : radiiSets) {
+    ApolloParams* block = MakeBlock(radii);
+    ASSERT_NE(block, nullptr);
+    const std::string what = "Apollo Circles, radii " + std::to_string(radii[0]) + " " + std::to_string(radii[1]) +
+                             " " + std::to_string(radii[2]);
+    ExpectCountsWithinEveryLimit(ApolloCircles, block, what.c_str());
+    Module().Destructor(ApolloCircles, block);
+  }
+}
+
+// A 32-byte host block on a read-only page between two pages that fault on
+// any access, at the end of its page or at its start: reading one byte past it
+// or before it, or writing into it, ends the test program.
+class GuardedHostBlock {
+ public:
+  GuardedHostBlock(const ApolloParams& contents, bool atPageEnd) {
+#if defined(_WIN32)
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    page_ = system.dwPageSize;
+    pages_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 3 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
+    DWORD old;
+    VirtualProtect(pages_ + page_, page_, PAGE_READWRITE, &old);
+#else
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    pages_ = static_cast<uint8_t*>(mmap(nullptr, 3 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(pages_ + page_, page_, PROT_READ | PROT_WRITE);
+#endif
+    block_ = reinterpret_cast<ApolloParams*>(pages_ + page_ + (atPageEnd ? page_ - sizeof(ApolloParams) : 0));
+    std::memcpy(block_, &contents, sizeof contents);
+#if defined(_WIN32)
+    VirtualProtect(pages_ + page_, page_, PAGE_READONLY, &old);
+#else
+    mprotect(pages_ + page_, page_, PROT_READ);
+#endif
+  }
+  ~GuardedHostBlock() {
+#if defined(_WIN32)
+    VirtualFree(pages_, 0, MEM_RELEASE);
+#else
+    munmap(pages_, 3 * page_);
+#endif
+  }
+  GuardedHostBlock(const GuardedHostBlock&) = delete;
+  GuardedHostBlock& operator=(const GuardedHostBlock&) = delete;
+  ApolloParams* get() const { return block_; }
+
+ private:
+  size_t page_;
+  uint8_t* pages_;
+  ApolloParams* block_;
+};
+
+size_t AllocatedBytes(const void* block) {
+#if defined(_WIN32)
+  return _msize(const_cast<void*>(block));
+#else
+  return malloc_usable_size(const_cast<void*>(block));
+#endif
+}
+
+// Adopts the guarded block with the given host size and checks the copy.
+void ExpectAdoption(const ApolloParams& contents, int32_t hostSize) {
+  for (bool atPageEnd : {true, false}) {
+    const GuardedHostBlock hostBlock(contents, atPageEnd);
+    ApolloParams* variable = hostBlock.get();
+    int32_t size = hostSize;
+    ASSERT_TRUE(Module().Constructor(ApolloCircles, &variable, &size));
+    ASSERT_NE(variable, nullptr) << "host size " << hostSize;
+    ASSERT_NE(variable, hostBlock.get());
+    EXPECT_GE(AllocatedBytes(variable), hostSize > 32 ? size_t(hostSize) : 32u) << "host size " << hostSize;
+    EXPECT_EQ(std::memcmp(variable, &contents, 8), 0) << "host size " << hostSize;
+    if (contents.version <= 1) {
+      EXPECT_EQ(std::memcmp(variable, &contents, 32), 0) << "host size " << hostSize;
+    }
+    EXPECT_EQ(size, int32_t{contents.size});
+    Module().Destructor(ApolloCircles, variable);
+  }
+}
+
+ApolloParams HeaderOf(uint8_t tag, uint8_t version, uint8_t size, uint8_t padding) {
+  ApolloParams block;
+  block.tag = tag;
+  std::memcpy(&block.version, &version, 1);
+  std::memcpy(&block.size, &size, 1);
+  std::memset(block.padding, padding, sizeof block.padding);
+  block.radius1 = 1.0;
+  block.radius2 = 0.5;
+  block.radius3 = 0.25;
+  return block;
+}
+
+TEST(HostileInputs, AdoptionWithEveryHostSizeUpTo127) {
+  std::vector<int32_t> sizes = {INT32_MIN, INT32_MIN + 1, INT32_MIN + 65536, -16777216, -65536, -65535, -32769, -32768,
+                                -4097,     -4096,        -1000};
+  for (int32_t size = -512; size <= 127; ++size) sizes.push_back(size);
+  const ApolloParams contents = HeaderOf(0x77, 1, 32, 0xE5);
+  for (int32_t size : sizes) ExpectAdoption(contents, size);
+#if defined(_WIN32)
+  EXPECT_EQ(_heapchk(), _HEAPOK);
+#endif
+}
+
+TEST(HostileInputs, AdoptionWithEveryHeaderByte) {
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<uint8_t>(value);
+    const ApolloParams contents = HeaderOf(byte, byte, static_cast<uint8_t>(255 - value), byte);
+    for (int32_t size : {INT32_MIN, -1, 0, 31, 32, 33, 127}) ExpectAdoption(contents, size);
+  }
+#if defined(_WIN32)
+  EXPECT_EQ(_heapchk(), _HEAPOK);
+#endif
+}
+
+}  // namespace
+}  // namespace tessellum::test
