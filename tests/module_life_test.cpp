@@ -1,0 +1,113 @@
+// A host may load and unload the module many times in one process, and make
+// and give back blocks without end: neither may make the process grow.  The
+// module is loaded afresh under a file name of its own, since the copy the
+// other tests use stays loaded.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <psapi.h>
+#endif
+
+#include "heap_watch.h"
+#include "module_under_test.h"
+
+namespace tessellum::test {
+namespace {
+
+#if defined(_WIN32)
+// The private bytes of the process.  Natively the sanitizer runtime keeps
+// records of every instrumented module it saw loaded (measured: a page or so
+// per load, for a module with two empty functions too), so there only the
+// heap's live blocks are compared.
+int64_t ProcessBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  return static_cast<int64_t>(counters.PrivateUsage);
+}
+#endif
+
+std::string CopyOfTheModule() {
+#if defined(_WIN32)
+  const std::string copy = "TessellumLifeTest.dll";
+#else
+  const std::string copy = "./TessellumLifeTest.so";
+#endif
+  std::ifstream from(ModulePath(), std::ios::binary);
+  std::ofstream to(copy, std::ios::binary | std::ios::trunc);
+  to << from.rdbuf();
+  return copy;
+}
+
+// One host session: load, make a block, count a point of each formula (as the
+// module that stays loaded counts it), give the block back, unload.
+void HostSession(const std::string& path) {
+  std::string error;
+  const std::unique_ptr<host::PluginModule> module = host::PluginModule::Load(path, error);
+  ASSERT_NE(module, nullptr) << error;
+  ApolloParams* block = nullptr;
+  int32_t size = 0;
+  module->Constructor(ApolloCircles, &block, &size);
+  PointRequest request{};
+  request.maxIterations = 100;
+  request.pointX = 0.109153;
+  request.pointY = 0.055015;
+  request.paramBlock = block;
+  for (int32_t formula : {FourCircles, SierpinskiTriangle, ApolloCircles}) {
+    EXPECT_EQ(module->CalcPointFloat(formula, &request), Module().CalcPointFloat(formula, &request));
+  }
+  module->Destructor(ApolloCircles, block);
+}
+
+TEST(ModuleLife, LoadingAndUnloadingAThousandTimesLeavesNoGrowth) {
+  const std::string copy = CopyOfTheModule();
+  // Loader and runtime caches fill during the first sessions.
+  for (int i = 0; i < 50; ++i) HostSession(copy);
+#if defined(_WIN32)
+  const int64_t bytesBefore = ProcessBytes();
+#endif
+  const int64_t blocksBefore = LiveHeapBlocks();
+  for (int i = 0; i < 1000; ++i) HostSession(copy);
+  EXPECT_EQ(LiveHeapBlocks(), blocksBefore);
+#if defined(_WIN32)
+  // A module image or a heap block kept per load would be 1000 of them; a
+  // few pages are the allocator's and the loader's own noise.
+  EXPECT_LT(ProcessBytes() - bytesBefore, 1 << 20) << "bytes";
+#endif
+  std::remove(copy.c_str());
+}
+
+TEST(ModuleLife, AHundredThousandBlocksLeaveNoGrowth) {
+  const host::PluginModule& module = Module();
+  const ApolloParams hostBlock{1, 1, 32, {}, 1.0, 0.5, 0.25};
+  auto makeAndGiveBack = [&](int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      ApolloParams* made = nullptr;
+      int32_t size = 0;
+      module.Constructor(ApolloCircles, &made, &size);
+      ApolloParams* adopted = const_cast<ApolloParams*>(&hostBlock);
+      int32_t adoptedSize = 64;
+      module.Constructor(ApolloCircles, &adopted, &adoptedSize);
+      module.Destructor(ApolloCircles, made);
+      module.Destructor(ApolloCircles, adopted);
+    }
+  };
+  makeAndGiveBack(1000);
+#if defined(_WIN32)
+  const int64_t bytesBefore = ProcessBytes();
+#endif
+  const int64_t blocksBefore = LiveHeapBlocks();
+  makeAndGiveBack(50'000);
+  EXPECT_EQ(LiveHeapBlocks(), blocksBefore);
+#if defined(_WIN32)
+  // 100 000 blocks of 32 and 64 bytes kept would be over 4 MiB.
+  EXPECT_LT(ProcessBytes() - bytesBefore, 1 << 20) << "bytes";
+#endif
+}
+
+}  // namespace
+}  // namespace tessellum::test
