@@ -3,8 +3,86 @@
 #if defined(_WIN32)
 
 #include <malloc.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "module_under_test.h"
 
 namespace tessellum::test {
+
+namespace {
+
+std::atomic<int64_t> moduleHeapCalls{0};
+
+void* (*originalMalloc)(size_t);
+void* (*originalCalloc)(size_t, size_t);
+void* (*originalRealloc)(void*, size_t);
+void (*originalFree)(void*);
+
+void* CountedMalloc(size_t bytes) {
+  ++moduleHeapCalls;
+  return originalMalloc(bytes);
+}
+void* CountedCalloc(size_t count, size_t bytes) {
+  ++moduleHeapCalls;
+  return originalCalloc(count, bytes);
+}
+void* CountedRealloc(void* block, size_t bytes) {
+  ++moduleHeapCalls;
+  return originalRealloc(block, bytes);
+}
+void CountedFree(void* block) {
+  ++moduleHeapCalls;
+  originalFree(block);
+}
+
+template <typename Function>
+void Redirect(void** slot, Function counted, Function& original) {
+  DWORD protection;
+  VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+  std::memcpy(&original, slot, sizeof original);
+  std::memcpy(slot, &counted, sizeof counted);
+  VirtualProtect(slot, sizeof *slot, protection, &protection);
+}
+
+// Sends the module's imports of the C runtime's heap functions through the
+// counters.  Any other way to the heap that the module imports would escape
+// them, so the program stops if it finds one.
+void CountModuleHeapCalls(void* moduleHandle) {
+  auto* base = static_cast<uint8_t*>(moduleHandle);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name != 0;
+       ++dll) {
+    const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+    auto** slots = reinterpret_cast<void**>(base + dll->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+      if (std::strcmp(name, "malloc") == 0) Redirect(slots, &CountedMalloc, originalMalloc);
+      else if (std::strcmp(name, "calloc") == 0) Redirect(slots, &CountedCalloc, originalCalloc);
+      else if (std::strcmp(name, "realloc") == 0) Redirect(slots, &CountedRealloc, originalRealloc);
+      else if (std::strcmp(name, "free") == 0) Redirect(slots, &CountedFree, originalFree);
+      else if (std::strstr(name, "alloc") != nullptr || std::strstr(name, "Alloc") != nullptr ||
+               std::strcmp(name, "HeapFree") == 0 || std::strcmp(name, "_aligned_free") == 0) {
+        std::abort();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int64_t HeapCalls() {
+  static std::once_flag redirected;
+  std::call_once(redirected, [] { CountModuleHeapCalls(Module().NativeHandle()); });
+  return moduleHeapCalls.load();
+}
 
 int64_t LiveHeapBlocks() {
   _HEAPINFO entry{};

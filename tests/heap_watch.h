@@ -1,8 +1,11 @@
 // What the process heap holds and how often it is called: the module and the
 // tests share the C runtime's heap.  Natively the sanitizer's allocation hooks
-// count every allocation and release (malloc, calloc, realloc, operator new and
-// their releases all pass through its allocator); on Windows the C runtime's
-// heap is walked.
+// count every allocation and release of the process (malloc, calloc, realloc,
+// operator new and their releases all pass through its allocator).  On
+// Windows the C runtime's heap is walked, and the calls counted are those of
+// the module under test: its import table is rewritten so that each of the C
+// runtime's heap functions it imports is reached through a counter (operator
+// new and the rest of the linked-in C++ runtime allocate through these too).
 #pragma once
 
 #include <cstdint>
@@ -12,9 +15,8 @@ namespace tessellum::test {
 // Blocks allocated and not yet released.
 int64_t LiveHeapBlocks();
 
-#if !defined(_WIN32)
-// Allocations plus releases since the program started, on every thread.
+// Allocations plus releases so far, on every thread: natively of the whole
+// process, on Windows of the module under test.
 int64_t HeapCalls();
-#endif
 
 }  // namespace tessellum::test

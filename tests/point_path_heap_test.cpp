@@ -1,6 +1,6 @@
 // The per-point path never calls the heap: millions of points of all three
-// figures, counted by the sanitizer's allocation hooks, which see every
-// allocation and release of the process (native build).
+// figures, with every heap call counted (see heap_watch.h for how, in each
+// build).
 #include <gtest/gtest.h>
 
 #include "heap_watch.h"
