@@ -14,7 +14,7 @@
 //   13..14  x87 control word of the calling thread
 //   15..46  the 32 bytes of the block handed in
 //   47..    the request record; paramBlock is set by the harness, and a
-//           maxIterations past 2^20 is folded below it
+//           maxIterations past 2^16 is folded below it
 #include <sanitizer/allocator_interface.h>
 
 #include <cstdint>
@@ -37,7 +37,7 @@ constexpr int32_t kLargestHostSize = 1 << 20;
 // count, and some inputs take every step (Apollo Circles with radii far apart
 // repeats one state: about 60 ns a step, two minutes at INT32_MAX).  What the
 // largest limits do is tested on its own; here they would only slow the search.
-constexpr int32_t kLargestLimit = 1 << 20;
+constexpr int32_t kLargestLimit = 1 << 16;
 
 constexpr uint32_t kMxcsrDefault = 0x1F80;
 constexpr uint16_t kX87Default = 0x027F;
