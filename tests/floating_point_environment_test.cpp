@@ -77,7 +77,7 @@ const ThreadState kStates[] = {
     {"SSE rounding toward zero", 0x027F, 0, 0x7F80},
     {"flush to zero", 0x027F, 0, 0x9F80},
     {"denormals are zero", 0x027F, 0, 0x1FC0},
-    {"invalid, division by zero and overflow unmasked", 0x0272, 0, 0x1980},
+    {"invalid, division by zero and overflow unmasked", 0x0272, 0, 0x1900},
     {"every exception unmasked", 0x0240, 0, 0x0000},
     {"all at once: 24 bits, toward zero, FTZ, DAZ, unmasked", 0x0C40, 0, 0xE040},
     {"default with division by zero already raised", 0x027F, 0x04, 0x1F84, false},
