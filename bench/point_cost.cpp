@@ -1,8 +1,9 @@
 // What handling the caller's floating-point state costs per point: the same
 // formula routines timed bare and through the guard CalcPointFloat uses, on
 // the same points, with the calling thread in the default state (the guard
-// only reads it) and in the state Wine gives new threads (x87 at 64 bits: the
-// guard switches and restores).
+// only reads it; threads that Windows or Wine creates start in it) and with
+// the x87 unit at 64 bits, as MinGW's runtime starts its main thread and its
+// POSIX threads (the guard switches and restores).
 //   point_cost [rounds]
 #include <algorithm>
 #include <chrono>

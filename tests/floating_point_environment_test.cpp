@@ -67,7 +67,7 @@ struct ThreadState {
 // bit 6, flags in 0-5.
 const ThreadState kStates[] = {
     {"default", 0x027F, 0, 0x1F80, false},
-    {"x87 64-bit precision, as Wine starts threads", 0x037F, 0, 0x1F80},
+    {"x87 64-bit precision, as MinGW's runtime starts its threads", 0x037F, 0, 0x1F80},
     {"x87 24-bit precision", 0x007F, 0, 0x1F80},
     {"x87 rounding down", 0x067F, 0, 0x1F80},
     {"x87 rounding up", 0x0A7F, 0, 0x1F80},
