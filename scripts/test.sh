@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds both configurations and runs every test: the native module (fast,
-# under AddressSanitizer and UndefinedBehaviorSanitizer) and Tessellum.dll
-# under Wine; then replays the fuzzer's committed seeds (scripts/fuzz.sh
-# fuzzes for longer).
+# Builds the three configurations and runs every test: the native module
+# (fast, under AddressSanitizer and UndefinedBehaviorSanitizer), Tessellum.dll
+# under Wine, and the fuzzer, which replays its committed seeds
+# (scripts/fuzz.sh fuzzes for longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
