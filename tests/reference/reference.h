@@ -1,0 +1,42 @@
+// The literal implementation of the three formulas and of the tangent circle,
+// kept as the oracle that the product's restructured formulas are compared
+// with: every expression follows the written arithmetic line by line, with its
+// grouping, and nothing is reused.  It shares only the value types with the
+// product.  Do not optimise it.
+#pragma once
+
+#include <cstdint>
+
+#include "circle.h"
+#include "formulas.h"
+
+namespace tessellum::reference {
+
+int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations);
+
+int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations);
+
+int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii);
+
+Circle InnerTangentCircle(Circle first, Circle second, Circle third);
+
+// The geometry of Apollo Circles, for tests that aim at its rims and corners.
+struct Point {
+  double x;
+  double y;
+};
+
+struct StartingGap {
+  Circle circle1;
+  Circle circle2;
+  Circle circle3;
+};
+
+// The three starting circles, moved so that the first inner circle is centred
+// at the origin.
+StartingGap MovedStartingCircles(ApolloRadii radii);
+
+// The point of the rim of `on` that faces the centre of `from`.
+Point TangencyPoint(Circle from, Circle on);
+
+}  // namespace tessellum::reference
