@@ -1,6 +1,7 @@
 #include "strict_double.h"
 
 #include <cmath>
+#include <limits>
 
 #include "formulas.h"
 
@@ -8,19 +9,68 @@ namespace tessellum {
 
 namespace {
 
-// Whether (px, py) lies strictly inside the isosceles triangle with apex
-// (ax, ay), horizontal base below it, base width `width` and height `height`.
-// The slope test compares two quotients as computed, not cross products: the
-// points next to the edges depend on its rounding.  Level with the apex
-// (dy == 0) the quotient is infinite or NaN and the test fails; the division
-// must not trap.
-bool PointInTriangle(double px, double py, double ax, double ay, double width, double height) {
-  const double dx = px - ax;
-  const double dy = py - ay;
-  const double q = std::fabs(dx / dy);
-  const double s = (width * 0.5) / height;
-  return s > q && dy > -height && dy < 0.0;
-}
+// The slope bound s = (width * 0.5) / height of every triangle of the descent,
+// 1.0 / sqrt(3.0) rounded (0x3FE279A74590331D), as long as the heights are
+// normal: the start triangle has width 4 and height 2 * sqrt(3.0), and halving
+// a normal double is exact, so every level's (width * 0.5) / height is the
+// same real number 1 / sqrt(3.0) and rounds to the same double.
+constexpr double kSlope = 0x1.279a74590331dp-1;
+
+// Decision thresholds a little below and above kSlope, each rounded once.
+constexpr double kSlopeBelow = kSlope * (1.0 - 0x1p-48);
+constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
+
+// Below this rise a triangle's height may be subnormal (halving it was then
+// inexact), and the products of the division-free slope test may be.
+constexpr double kSmallestFastRise = 0x1p-1000;
+
+// Whether dy lies strictly within a triangle's band of heights: above its base
+// and below its apex.  A NaN fails.
+bool InBand(double dy, double height) { return dy > -height && dy < 0.0; }
+
+// The slope test s > |dx / dy| of the triangles whose band test a dy has
+// passed, for one width and height, where s = (width * 0.5) / height.
+//
+// The written arithmetic divides twice.  Where rise = -dy >= 2^-1000 the
+// outcome is decided by comparing run = |dx| with two products instead.  Then
+// height > rise is normal, so s = kSlope.  Write u = 2^-53 and Q = run / rise
+// exactly; q = fl(Q) is the written |dx / dy|, since rounding to nearest is
+// symmetric.  Rounding is monotone, so Q <= pred(s) gives q <= pred(s) < s, and
+// Q >= s gives q >= s.  With kSlope in [1/2, 1), pred(s) = s - u > s (1 - 2^-52).
+//  - run <= inside = fl(rise * kSlopeBelow): that product is at most
+//    rise s (1 - 2^-48) (1 + u)^2 < rise s (1 - 2^-49), so Q < pred(s): s > q.
+//  - run >= outside = fl(rise * kSlopeAbove): that product is at least
+//    rise s (1 + 2^-48) (1 - u)^2 > rise s, so Q > s: not s > q.
+// Both products are normal (rise * kSlopeBelow > 2^-1001) and finite (rise <
+// height <= 2 sqrt(3)), so these error bounds hold; run may be zero, subnormal
+// or infinite.  Only a run within about 2^-48 of rise * s relative, a NaN run,
+// or a rise below 2^-1000 is left to the literal test with its divisions; for
+// a small rise, inside = -1 and outside = +infinity leave every finite run to it
+// (an infinite run gives q = +infinity, and no s passes).
+class SlopeTest {
+ public:
+  SlopeTest(double dy, double width, double height) : dy_(dy), width_(width), height_(height) {
+    const double rise = -dy;
+    if (rise >= kSmallestFastRise) {
+      inside_ = rise * kSlopeBelow;
+      outside_ = rise * kSlopeAbove;
+    }
+  }
+
+  bool Holds(double dx) const {
+    const double run = std::fabs(dx);
+    if (run <= inside_) return true;
+    if (run >= outside_) return false;
+    return (width_ * 0.5) / height_ > std::fabs(dx / dy_);
+  }
+
+ private:
+  double dy_;
+  double width_;
+  double height_;
+  double inside_ = -1.0;
+  double outside_ = std::numeric_limits<double>::infinity();
+};
 
 }  // namespace
 
@@ -29,6 +79,11 @@ bool PointInTriangle(double px, double py, double ax, double ay, double width, d
 // left and 3 for the lower right, so that sibling halves differ in count.  The
 // halved height reaches zero by level 1077, after which the strict band test
 // fails for every point: the loop needs no bound besides maxIterations.
+//
+// Each half is inside when its slope test and its band test both hold; both
+// are pure, so the band is tested first and decides most halves without a
+// slope test.  The two lower halves share their apex height and with it dy and
+// the band test.
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   if (maxIterations <= 0) return maxIterations;
 
@@ -41,27 +96,28 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   for (;;) {
     const double halfHeight = height * 0.5;
     const double halfWidth = width * 0.5;
-    if (PointInTriangle(pointX, pointY, apexX, apexY, halfWidth, halfHeight)) {
+    const double topDy = pointY - apexY;
+    if (InBand(topDy, halfHeight) && SlopeTest(topDy, halfWidth, halfHeight).Holds(pointX - apexX)) {
       count = count + 1;
       width = halfWidth;
     } else {
       const double lowerApexY = apexY - halfHeight;
+      const double lowerDy = pointY - lowerApexY;
+      if (!InBand(lowerDy, halfHeight)) return count;
+      const SlopeTest lowerSlope(lowerDy, halfWidth, halfHeight);
       const double leftApexX = apexX - width * 0.25;
-      if (PointInTriangle(pointX, pointY, leftApexX, lowerApexY, halfWidth, halfHeight)) {
+      if (lowerSlope.Holds(pointX - leftApexX)) {
         count = count + 2;
         apexX = leftApexX;
         apexY = lowerApexY;
         width = halfWidth;
       } else {
         const double rightApexX = apexX + width * 0.25;
-        if (PointInTriangle(pointX, pointY, rightApexX, lowerApexY, halfWidth, halfHeight)) {
-          count = count + 3;
-          apexX = rightApexX;
-          apexY = lowerApexY;
-          width = halfWidth;
-        } else {
-          return count;
-        }
+        if (!lowerSlope.Holds(pointX - rightApexX)) return count;
+        count = count + 3;
+        apexX = rightApexX;
+        apexY = lowerApexY;
+        width = halfWidth;
       }
     }
     height = halfHeight;
