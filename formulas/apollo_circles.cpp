@@ -4,6 +4,7 @@
 
 #include "circle.h"
 #include "formulas.h"
+#include "tangent_circle_parts.h"
 
 namespace tessellum {
 
@@ -40,47 +41,86 @@ bool PointInGapTriangle(Point p1, Point p2, Point p3, Point p) {
   return cu * cv > 0.0 && cw * cv < 0.0 && ((cv - cu) + cw) * cv > 0.0;
 }
 
-// The count of the point within the gap between the touching circles a, b, c,
-// whose own inner circle counts `depth`.  The three smaller gaps (a, b, d),
-// (a, c, d), (b, c, d) are tried in this order and the first whose triangle
-// holds the point is entered with depth + 1, + 2 or + 3; each passes its
-// circles on in that order, which fixes the next level's rounding.  The descent
-// never returns to a level, so it runs as a loop in constant memory.  On every
-// entry depth <= maxIterations, since depth + g is reached only after depth,
-// ..., depth + g - 1 were each found different from maxIterations: equality
-// tests suffice and none of the sums overflows.  Tangency points are computed
-// only when their test is reached.
-int32_t DescendGap(Circle a, Circle b, Circle c, Point p, int32_t depth, int32_t maxIterations) {
+// A gap of the descent: its three circles in order, the radius of its inner
+// circle, and the values that its InnerTangentCircle and its triangle tests
+// compute from pairs of its circles.  Neighbouring gaps share two circles, so
+// the next gap takes these from the one before instead of computing them
+// again; computed again, they would have the same bits, being the same
+// operations on the same operands (a product of two radii is the same in
+// either order).
+struct Gap {
+  Circle a;
+  Circle b;
+  Circle c;
+  GapCurvatures curvatures;
+  double innerRadius;
+  // TangencyPoint(a, b), (a, c) and (b, c), known once the gap before has
+  // computed them; the starting gap computes each when its test is reached.
+  bool pairTangenciesKnown;
+  Point tAB;
+  Point tAC;
+  Point tBC;
+};
+
+// The count of the point within the starting gap, whose own inner circle
+// counts `depth`.  The three smaller gaps (a, b, d), (a, c, d), (b, c, d) are
+// tried in this order and the first whose triangle holds the point is entered
+// with depth + 1, + 2 or + 3; each passes its circles on in that order, which
+// fixes the next level's rounding.  The descent never returns to a level, so
+// it runs as a loop in constant memory.  On every entry depth <= maxIterations,
+// since depth + g is reached only after depth, ..., depth + g - 1 were each
+// found different from maxIterations: equality tests suffice and none of the
+// sums overflows.
+//
+// A level's inner radius depends on radii alone, its centre on the centres
+// and that radius, and the choice of the next gap on the centre, through
+// square roots and divisions.  So the radii of all three smaller gaps are
+// computed before the choice, beside the tangency points rather than after
+// them: the next level's centre can then start as soon as the choice is made.
+// Values computed for a gap not taken are dropped; the counts depend only on
+// the values of the gaps taken, which are those of the written arithmetic.
+int32_t DescendGap(Gap gap, Point p, int32_t depth, int32_t maxIterations) {
   for (;;) {
-    const Circle d = InnerTangentCircle(a, b, c);
+    const Circle a = gap.a, b = gap.b, c = gap.c;
+    const Circle d = InnerTangentCircleOfRadius(a, b, c, gap.innerRadius);
     if (IsInside(d, p)) return depth;
     if (depth == maxIterations) return maxIterations;
 
     const Point tAD = TangencyPoint(a, d);
     const Point tBD = TangencyPoint(b, d);
-    const Point tAB = TangencyPoint(a, b);
-    if (PointInGapTriangle(tAD, tBD, tAB, p)) {
-      c = d;
+
+    const GapCurvatures& k = gap.curvatures;
+    const double kD = 1.0 / d.radius;
+    const double kDA = 1.0 / (d.radius * a.radius);
+    const double kDB = 1.0 / (d.radius * b.radius);
+    const double kDC = 1.0 / (d.radius * c.radius);
+    const GapCurvatures kABD{k.first, k.second, kD, kDA, k.secondFirst, kDB};
+    const GapCurvatures kACD{k.first, k.third, kD, kDA, k.thirdFirst, kDC};
+    const GapCurvatures kBCD{k.second, k.third, kD, kDB, k.thirdSecond, kDC};
+    const double rABD = InnerTangentRadius(kABD);
+    const double rACD = InnerTangentRadius(kACD);
+    const double rBCD = InnerTangentRadius(kBCD);
+
+    if (!gap.pairTangenciesKnown) gap.tAB = TangencyPoint(a, b);
+    if (PointInGapTriangle(tAD, tBD, gap.tAB, p)) {
+      gap = Gap{a, b, d, kABD, rABD, true, gap.tAB, tAD, tBD};
       depth = depth + 1;
       continue;
     }
     if (depth + 1 == maxIterations) return maxIterations;
 
     const Point tCD = TangencyPoint(c, d);
-    const Point tAC = TangencyPoint(a, c);
-    if (PointInGapTriangle(tAD, tCD, tAC, p)) {
-      b = c;
-      c = d;
+    if (!gap.pairTangenciesKnown) gap.tAC = TangencyPoint(a, c);
+    if (PointInGapTriangle(tAD, tCD, gap.tAC, p)) {
+      gap = Gap{a, c, d, kACD, rACD, true, gap.tAC, tAD, tCD};
       depth = depth + 2;
       continue;
     }
     if (depth + 2 == maxIterations) return maxIterations;
 
-    const Point tBC = TangencyPoint(b, c);
-    if (PointInGapTriangle(tBD, tCD, tBC, p)) {
-      a = b;
-      b = c;
-      c = d;
+    if (!gap.pairTangenciesKnown) gap.tBC = TangencyPoint(b, c);
+    if (PointInGapTriangle(tBD, tCD, gap.tBC, p)) {
+      gap = Gap{b, c, d, kBCD, rBCD, true, gap.tBC, tBD, tCD};
       depth = depth + 3;
       continue;
     }
@@ -111,7 +151,13 @@ int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, A
   const double x3 = std::sin(phi) * s13;
   const double y3 = std::sin(halfPi - phi) * s13;
 
-  const Circle first = InnerTangentCircle(Circle{0.0, 0.0, r1}, Circle{s12, 0.0, r2}, Circle{x3, y3, r3});
+  // The first inner circle, as InnerTangentCircle computes it, in its two
+  // parts: the radius depends on the radii alone, which the moved circles
+  // keep, so the descent's first inner circle has this radius too.
+  const Circle start1{0.0, 0.0, r1}, start2{s12, 0.0, r2}, start3{x3, y3, r3};
+  const GapCurvatures curvatures = CurvaturesOf(start1, start2, start3);
+  const double firstRadius = InnerTangentRadius(curvatures);
+  const Circle first = InnerTangentCircleOfRadius(start1, start2, start3, firstRadius);
 
   const Circle circle1{-first.x, -first.y, r1};
   const Circle circle2{s12 - first.x, -first.y, r2};
@@ -122,7 +168,8 @@ int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, A
   if (IsInside(circle2, p)) return maxIterations > 1 ? 1 : maxIterations;
   if (IsInside(circle3, p)) return maxIterations > 2 ? 2 : maxIterations;
   if (maxIterations <= 3) return maxIterations;
-  return DescendGap(circle1, circle2, circle3, p, 3, maxIterations);
+  const Gap startingGap{circle1, circle2, circle3, curvatures, firstRadius, false, {}, {}, {}};
+  return DescendGap(startingGap, p, 3, maxIterations);
 }
 
 }  // namespace tessellum

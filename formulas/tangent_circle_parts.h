@@ -1,0 +1,66 @@
+// InnerTangentCircle in its two parts, for a caller that already holds values
+// of the first part, such as the descent of Apollo Circles, whose neighbouring
+// gaps share two circles: the same operations on the same operands, so the
+// same bits.  The radius depends on six curvatures alone (1.0 / the radius of
+// each circle, and 1.0 / the product of two radii, multiplied in the order
+// named: third by first, second by first, third by second); the centre then on
+// the three circles and that radius.  Every expression is written with the
+// grouping the counts depend on; do not regroup.
+#pragma once
+
+#include "strict_double.h"
+
+#include <cmath>
+
+#include "circle.h"
+
+namespace tessellum {
+
+struct GapCurvatures {
+  double first;
+  double second;
+  double third;
+  double thirdFirst;
+  double secondFirst;
+  double thirdSecond;
+};
+
+inline GapCurvatures CurvaturesOf(Circle first, Circle second, Circle third) {
+  const double r1 = first.radius, r2 = second.radius, r3 = third.radius;
+  return GapCurvatures{1.0 / r1, 1.0 / r2, 1.0 / r3, 1.0 / (r3 * r1), 1.0 / (r2 * r1), 1.0 / (r3 * r2)};
+}
+
+// Descartes' circle theorem.
+inline double InnerTangentRadius(const GapCurvatures& k) {
+  // Curvatures summed in the order 2, 3, 1; products under the root in the
+  // order (3,1), (2,1), (3,2).
+  const double curvatureSum =
+      ((k.second + k.third) + k.first) + 2.0 * std::sqrt((k.thirdFirst + k.secondFirst) + k.thirdSecond);
+  // The positive solution: the small circle inside the gap.
+  return 1.0 / curvatureSum;
+}
+
+// The centre solves the two linear equations left when the tangency condition
+// of circle 1 is subtracted from those of circles 2 and 3.
+inline Circle InnerTangentCircleOfRadius(Circle first, Circle second, Circle third, double r) {
+  const double x1 = first.x, y1 = first.y, r1 = first.radius;
+  const double x2 = second.x, y2 = second.y, r2 = second.radius;
+  const double x3 = third.x, y3 = third.y, r3 = third.radius;
+
+  const double d1 = (r + r1) * (r + r1);
+  const double d2 = (r + r2) * (r + r2);
+  const double d3 = (r + r3) * (r + r3);
+
+  const double a2 = ((((d1 - d2) - x1 * x1) + x2 * x2) - y1 * y1) + y2 * y2;
+  const double a3 = ((((d1 - d3) - x1 * x1) + x3 * x3) - y1 * y1) + y3 * y3;
+
+  const double y = (a2 * (x3 - x1) - a3 * (x2 - x1)) / (2.0 * ((y2 - y1) * (x3 - x1) - (y3 - y1) * (x2 - x1)));
+
+  // Circle 2's equation yields x unless it has no x term; then circle 3's does.
+  const double x = x2 != x1 ? (a2 - 2.0 * (y * (y2 - y1))) / (2.0 * (x2 - x1))
+                            : (a3 - 2.0 * (y * (y3 - y1))) / (2.0 * (x3 - x1));
+
+  return Circle{x, y, r};
+}
+
+}  // namespace tessellum
