@@ -1,7 +1,6 @@
 #include "strict_double.h"
 
 #include <cmath>
-#include <limits>
 
 #include "formulas.h"
 
@@ -24,52 +23,37 @@ constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
 // inexact), and the products of the division-free slope test may be.
 constexpr double kSmallestFastRise = 0x1p-1000;
 
-// Whether dy lies strictly within a triangle's band of heights: above its base
-// and below its apex.  A NaN fails.
-bool InBand(double dy, double height) { return dy > -height && dy < 0.0; }
-
-// The slope test s > |dx / dy| of the triangles whose band test a dy has
-// passed, for one width and height, where s = (width * 0.5) / height.
+// The slope test s > |dx / dy| of a triangle whose band test dy has passed,
+// where s = (width * 0.5) / height and dy < 0.
 //
 // The written arithmetic divides twice.  Where rise = -dy >= 2^-1000 the
 // outcome is decided by comparing run = |dx| with two products instead.  Then
-// height > rise is normal, so s = kSlope.  Write u = 2^-53 and Q = run / rise
+// height > rise is normal, and so were all heights and widths before it (the
+// width * 0.5 of a level is height / sqrt(3) > height / 2): s = kSlope.  Write u = 2^-53 and Q = run / rise
 // exactly; q = fl(Q) is the written |dx / dy|, since rounding to nearest is
 // symmetric.  Rounding is monotone, so Q <= pred(s) gives q <= pred(s) < s, and
 // Q >= s gives q >= s.  With kSlope in [1/2, 1), pred(s) = s - u > s (1 - 2^-52).
-//  - run <= inside = fl(rise * kSlopeBelow): that product is at most
+//  - run <= fl(rise * kSlopeBelow): that product is at most
 //    rise s (1 - 2^-48) (1 + u)^2 < rise s (1 - 2^-49), so Q < pred(s): s > q.
-//  - run >= outside = fl(rise * kSlopeAbove): that product is at least
+//  - run >= fl(rise * kSlopeAbove): that product is at least
 //    rise s (1 + 2^-48) (1 - u)^2 > rise s, so Q > s: not s > q.
 // Both products are normal (rise * kSlopeBelow > 2^-1001) and finite (rise <
 // height <= 2 sqrt(3)), so these error bounds hold; run may be zero, subnormal
 // or infinite.  Only a run within about 2^-48 of rise * s relative, a NaN run,
-// or a rise below 2^-1000 is left to the literal test with its divisions; for
-// a small rise, inside = -1 and outside = +infinity leave every finite run to it
-// (an infinite run gives q = +infinity, and no s passes).
-class SlopeTest {
- public:
-  SlopeTest(double dy, double width, double height) : dy_(dy), width_(width), height_(height) {
-    const double rise = -dy;
-    if (rise >= kSmallestFastRise) {
-      inside_ = rise * kSlopeBelow;
-      outside_ = rise * kSlopeAbove;
-    }
-  }
+// or a rise below 2^-1000 is left to the literal test with its divisions.
+// Negating both sides is exact: -dy * -kSlopeBelow is rise * kSlopeBelow.
+struct SlopeTest {
+  double dy;
+  double width;
+  double height;
 
   bool Holds(double dx) const {
-    const double run = std::fabs(dx);
-    if (run <= inside_) return true;
-    if (run >= outside_) return false;
-    return (width_ * 0.5) / height_ > std::fabs(dx / dy_);
+    if (dy <= -kSmallestFastRise) {
+      if (std::fabs(dx) <= dy * -kSlopeBelow) return true;
+      if (std::fabs(dx) >= dy * -kSlopeAbove) return false;
+    }
+    return (width * 0.5) / height > std::fabs(dx / dy);
   }
-
- private:
-  double dy_;
-  double width_;
-  double height_;
-  double inside_ = -1.0;
-  double outside_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace
@@ -82,8 +66,8 @@ class SlopeTest {
 //
 // Each half is inside when its slope test and its band test both hold; both
 // are pure, so the band is tested first and decides most halves without a
-// slope test.  The two lower halves share their apex height and with it dy and
-// the band test.
+// slope test.  The two lower halves share their apex height, and with it dy,
+// the band test and the thresholds of the slope test.
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   if (maxIterations <= 0) return maxIterations;
 
@@ -96,29 +80,31 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   for (;;) {
     const double halfHeight = height * 0.5;
     const double halfWidth = width * 0.5;
+    // The band test dy > -halfHeight && dy < 0 of each half, the first part
+    // with halfHeight negated exactly.
+    const double bandFloor = height * -0.5;
     const double topDy = pointY - apexY;
-    if (InBand(topDy, halfHeight) && SlopeTest(topDy, halfWidth, halfHeight).Holds(pointX - apexX)) {
+    if (topDy > bandFloor && topDy < 0.0 && SlopeTest{topDy, halfWidth, halfHeight}.Holds(pointX - apexX)) {
       count = count + 1;
       width = halfWidth;
     } else {
       const double lowerApexY = apexY - halfHeight;
       const double lowerDy = pointY - lowerApexY;
-      if (!InBand(lowerDy, halfHeight)) return count;
-      const SlopeTest lowerSlope(lowerDy, halfWidth, halfHeight);
+      if (!(lowerDy > bandFloor && lowerDy < 0.0)) return count;
+      const SlopeTest lowerSlope{lowerDy, halfWidth, halfHeight};
       const double leftApexX = apexX - width * 0.25;
+      const double rightApexX = apexX + width * 0.25;
       if (lowerSlope.Holds(pointX - leftApexX)) {
         count = count + 2;
         apexX = leftApexX;
-        apexY = lowerApexY;
-        width = halfWidth;
-      } else {
-        const double rightApexX = apexX + width * 0.25;
-        if (!lowerSlope.Holds(pointX - rightApexX)) return count;
+      } else if (lowerSlope.Holds(pointX - rightApexX)) {
         count = count + 3;
         apexX = rightApexX;
-        apexY = lowerApexY;
-        width = halfWidth;
+      } else {
+        return count;
       }
+      apexY = lowerApexY;
+      width = halfWidth;
     }
     height = halfHeight;
     // The limit itself, also where the last step passed it by 1 or 2.
