@@ -1,0 +1,200 @@
+// Per-point cost of the three formulas over the views of views.h, for the
+// product's formulas and for the literal implementation of the test tree, in
+// one run so that their ratio is measured on one machine at one time; and the
+// latency and throughput of the operations that bound them.
+//
+//   tessellum-bench [--stride=N] [benchmark options]
+//       times every view (every N-th column and row; 1 by default)
+//   tessellum-bench --sweep=VIEW/IMPLEMENTATION [--stride=N]
+//       sweeps one view once and prints its points and count sum, for
+//       valgrind --tool=callgrind --toggle-collect='*SweepView*'
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formulas.h"
+#include "reference.h"
+#include "views.h"
+
+namespace tessellum::bench {
+namespace {
+
+struct Implementation {
+  const char* name;
+  int32_t (*fourCircles)(double, double, int32_t);
+  int32_t (*sierpinski)(double, double, int32_t);
+  int32_t (*apolloCircles)(double, double, int32_t, ApolloRadii);
+};
+
+const Implementation kImplementations[] = {
+    {"literal", reference::CalcFourCircles, reference::CalcSierpinski, reference::CalcApolloCircles},
+    {"product", CalcFourCircles, CalcSierpinski, CalcApolloCircles},
+};
+
+struct SweepResult {
+  int64_t points = 0;
+  int64_t countSum = 0;
+};
+
+template <typename Count>
+SweepResult SweepGrid(const View& view, int stride, Count count) {
+  SweepResult result;
+  for (int row = 0; row < kRows; row += stride) {
+    const double y = PointY(view, row);
+    for (int column = 0; column < kColumns; column += stride) {
+      result.countSum += count(PointX(view, column), y);
+      ++result.points;
+    }
+  }
+  return result;
+}
+
+// Not inlined, so that callgrind can collect this function alone.
+[[gnu::noinline]] SweepResult SweepView(const View& view, const Implementation& implementation, int stride) {
+  const int32_t limit = view.maxIterations;
+  switch (view.formula) {
+    case 0:
+      return SweepGrid(view, stride, [&](double x, double y) { return implementation.fourCircles(x, y, limit); });
+    case 1:
+      return SweepGrid(view, stride, [&](double x, double y) { return implementation.sierpinski(x, y, limit); });
+    default: {
+      const ApolloRadii radii{kApolloRadius1, kApolloRadius2, kApolloRadius3};
+      return SweepGrid(view, stride,
+                       [&](double x, double y) { return implementation.apolloCircles(x, y, limit, radii); });
+    }
+  }
+}
+
+void TimeView(benchmark::State& state, const View& view, const Implementation& implementation, int stride) {
+  SweepResult result;
+  for (auto _ : state) {
+    result = SweepView(view, implementation, stride);
+    benchmark::DoNotOptimize(result);
+  }
+  using benchmark::Counter;
+  state.counters["ns_per_point"] =
+      Counter(double(result.points) * 1e-9, Counter::kIsIterationInvariantRate | Counter::kInvert);
+  state.counters["mean_count"] = double(result.countSum) / double(result.points);
+}
+
+constexpr int kChainLength = 1 << 16;
+
+// x = |x - e| over and over: the dependency of one Four Circles level on the
+// previous one.
+void SubtractAbsChain(benchmark::State& state) {
+  volatile double start = 0.7, step = 0.3;
+  for (auto _ : state) {
+    double x = start;
+    const double e = step;
+    for (int i = 0; i < kChainLength; ++i) x = std::fabs(x - e);
+    benchmark::DoNotOptimize(x);
+  }
+  state.counters["ns_per_op"] =
+      benchmark::Counter(kChainLength * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Eight independent chains, enough to keep the divider or the square-root unit
+// busy: the time per operation is its throughput, not its latency.  The empty
+// asm keeps each value scalar and in its register, so the compiler neither
+// vectorises nor folds the chains.
+template <typename Step>
+void ThroughputOf(benchmark::State& state, Step step) {
+  volatile double seed = 1.75;
+  for (auto _ : state) {
+    double v0 = seed, v1 = seed + 0.5, v2 = seed + 1.0, v3 = seed + 1.5;
+    double v4 = seed + 2.0, v5 = seed + 2.5, v6 = seed + 3.0, v7 = seed + 3.5;
+    for (int i = 0; i < kChainLength; i += 8) {
+      v0 = step(v0), v1 = step(v1), v2 = step(v2), v3 = step(v3);
+      v4 = step(v4), v5 = step(v5), v6 = step(v6), v7 = step(v7);
+      asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3), "+x"(v4), "+x"(v5), "+x"(v6), "+x"(v7));
+    }
+    benchmark::DoNotOptimize(v0 + v1 + v2 + v3 + v4 + v5 + v6 + v7);
+  }
+  state.counters["ns_per_op"] =
+      benchmark::Counter(kChainLength * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void DivisionThroughput(benchmark::State& state) {
+  ThroughputOf(state, [](double v) { return 6.0 / v; });
+}
+
+void SquareRootThroughput(benchmark::State& state) {
+  // v -> sqrt(3 v) stays near 3: generic operands, no special values.
+  ThroughputOf(state, [](double v) { return std::sqrt(v * 3.0); });
+}
+
+const View* FindView(const std::string& name) {
+  for (const View& view : kViews) {
+    if (name == view.name) return &view;
+  }
+  return nullptr;
+}
+
+const Implementation* FindImplementation(const std::string& name) {
+  for (const Implementation& implementation : kImplementations) {
+    if (name == implementation.name) return &implementation;
+  }
+  return nullptr;
+}
+
+}  // namespace
+}  // namespace tessellum::bench
+
+int main(int argc, char** argv) {
+  using namespace tessellum::bench;
+  int stride = 1;
+  std::string sweep;
+  std::vector<char*> passOn;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--stride=", 9) == 0) {
+      stride = std::atoi(argv[i] + 9);
+    } else if (std::strncmp(argv[i], "--sweep=", 8) == 0) {
+      sweep = argv[i] + 8;
+    } else {
+      passOn.push_back(argv[i]);
+    }
+  }
+  if (stride < 1) {
+    std::fprintf(stderr, "--stride must be at least 1\n");
+    return 2;
+  }
+
+  if (!sweep.empty()) {
+    const size_t slash = sweep.rfind('/');
+    const View* view = slash == std::string::npos ? nullptr : FindView(sweep.substr(0, slash));
+    const Implementation* implementation =
+        slash == std::string::npos ? nullptr : FindImplementation(sweep.substr(slash + 1));
+    if (view == nullptr || implementation == nullptr) {
+      std::fprintf(stderr, "no view/implementation %s\n", sweep.c_str());
+      return 2;
+    }
+    const SweepResult result = SweepView(*view, *implementation, stride);
+    std::printf("points %lld count_sum %lld\n", static_cast<long long>(result.points),
+                static_cast<long long>(result.countSum));
+    return 0;
+  }
+
+  for (const View& view : kViews) {
+    for (const Implementation& implementation : kImplementations) {
+      const std::string name = std::string(view.name) + "/" + implementation.name;
+      benchmark::RegisterBenchmark(name.c_str(), TimeView, view, implementation, stride)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.5)
+          ->UseRealTime();
+    }
+  }
+  benchmark::RegisterBenchmark("SubtractAbsChain", SubtractAbsChain);
+  benchmark::RegisterBenchmark("DivisionThroughput", DivisionThroughput);
+  benchmark::RegisterBenchmark("SquareRootThroughput", SquareRootThroughput);
+
+  int passOnCount = static_cast<int>(passOn.size());
+  benchmark::Initialize(&passOnCount, passOn.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

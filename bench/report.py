@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Runs the native benchmark on one core and callgrind on a reduced sweep, and
+prints the table of the README: nanoseconds per point, mean count and
+instructions per point for the literal implementation and the product, and the
+ratios that the performance targets are stated in.
+
+    bench/report.py [--build build/bench] [--cpu 3] [--callgrind-stride 8]
+
+Build first: cmake --preset bench && cmake --build --preset bench.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def run_benchmark(binary, cpu, min_time):
+    command = [binary, "--benchmark_format=json", f"--benchmark_min_time={min_time}"]
+    if cpu is not None and shutil.which("taskset"):
+        command = ["taskset", "-c", str(cpu)] + command
+    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    results = {}
+    for entry in json.loads(output)["benchmarks"]:
+        name = re.sub(r"/min_time:.*$", "", entry["name"])
+        results[name] = entry
+    return results
+
+
+def instructions_per_point(binary, sweep, stride):
+    with tempfile.TemporaryDirectory() as directory:
+        out = os.path.join(directory, "callgrind.out")
+        run = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                              "--toggle-collect=*SweepView*", binary, f"--sweep={sweep}", f"--stride={stride}"],
+                             check=True, capture_output=True, text=True)
+        points = int(run.stdout.split()[1])
+        annotated = subprocess.run(["callgrind_annotate", out], check=True, capture_output=True, text=True).stdout
+        totals = re.search(r"^\s*([\d,]+).*PROGRAM TOTALS", annotated, re.MULTILINE)
+        return int(totals.group(1).replace(",", "")) / points
+
+
+def division_and_root_addresses(binary):
+    """The addresses of the binary's division and square-root instructions."""
+    listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", binary], check=True, capture_output=True,
+                             text=True).stdout
+    addresses = {"division": set(), "root": set()}
+    for line in listing.splitlines():
+        match = re.match(r"^\s*([0-9a-f]+):\s+(\S+)", line)
+        if not match:
+            continue
+        mnemonic = match.group(2)
+        if mnemonic in ("divsd", "vdivsd"):
+            addresses["division"].add(int(match.group(1), 16))
+        elif mnemonic in ("sqrtsd", "vsqrtsd"):
+            addresses["root"].add(int(match.group(1), 16))
+    return addresses
+
+
+def divisions_and_roots_per_point(binary, sweep, stride, addresses):
+    """How many divisions and square roots of the binary's own code (the
+    runtime's sine and arc-cosine not included) one point executes."""
+    with tempfile.TemporaryDirectory() as directory:
+        out = os.path.join(directory, "callgrind.out")
+        run = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", "--dump-instr=yes",
+                              "--compress-pos=no", "--compress-strings=no", "--toggle-collect=*SweepView*", binary,
+                              f"--sweep={sweep}", f"--stride={stride}"],
+                             check=True, capture_output=True, text=True)
+        points = int(run.stdout.split()[1])
+        executed = {"division": 0, "root": 0}
+        in_binary = False
+        skip_call_cost = False
+        with open(out) as profile:
+            for line in profile:
+                if line.startswith("ob="):
+                    in_binary = os.path.realpath(line[3:].strip()) == os.path.realpath(binary)
+                elif line.startswith("calls="):
+                    skip_call_cost = True
+                elif line.startswith("0x"):
+                    if skip_call_cost:
+                        skip_call_cost = False
+                        continue
+                    if in_binary:
+                        address, _, cost = line.split()[:3]
+                        for kind, where in addresses.items():
+                            if int(address, 16) in where:
+                                executed[kind] += int(cost)
+                elif line.startswith(("cob=", "cfi=", "cfl=", "cfn=")):
+                    pass
+        return executed["division"] / points, executed["root"] / points
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build/bench")
+    parser.add_argument("--cpu", type=int, default=None, help="pin the timing run to this core")
+    parser.add_argument("--callgrind-stride", type=int, default=8)
+    parser.add_argument("--min-time", type=float, default=0.5)
+    arguments = parser.parse_args()
+    binary = os.path.join(arguments.build, "bin", "tessellum-bench")
+
+    timings = run_benchmark(binary, arguments.cpu, arguments.min_time)
+    views = []
+    for name in timings:
+        view, _, implementation = name.rpartition("/")
+        if implementation == "literal":
+            views.append(view)
+
+    print(f"Callgrind sweeps every {arguments.callgrind_stride}th column and row.\n")
+    print("| view | literal ns/point | product ns/point | time ratio | mean count "
+          "| literal instructions/point | product instructions/point |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    table = {}
+    for view in views:
+        literal, product = timings[view + "/literal"], timings[view + "/product"]
+        ns = {which: entry["ns_per_point"] * 1e9 for which, entry in (("literal", literal), ("product", product))}
+        ir = {which: instructions_per_point(binary, f"{view}/{which}", arguments.callgrind_stride)
+              for which in ("literal", "product")}
+        count = product["mean_count"]
+        table[view] = (ns, count)
+        print(f"| {view} | {ns['literal']:.1f} | {ns['product']:.1f} | {ns['product'] / ns['literal']:.3f} "
+              f"| {count:.2f} | {ir['literal']:.0f} | {ir['product']:.0f} |")
+
+    chain = timings["SubtractAbsChain"]["ns_per_op"] * 1e9
+    division = timings["DivisionThroughput"]["ns_per_op"] * 1e9
+    root = timings["SquareRootThroughput"]["ns_per_op"] * 1e9
+    print(f"\nsubtraction + absolute value chain: {chain:.3f} ns per link; "
+          f"division: {division:.3f} ns, square root: {root:.3f} ns each at full throughput\n")
+    for view in ("FourCircles/limit_point", "FourCircles/small_circle"):
+        ns, count = table[view]
+        # A point passes `count` levels and fails the next one.
+        per_level = {which: value / (count + 1) for which, value in ns.items()}
+        print(f"{view}: {per_level['literal']:.3f} ns per level literal, {per_level['product']:.3f} product, "
+              f"{per_level['product'] / chain:.3f} times the chain")
+    ns, count = table["Sierpinski/corner"]
+    # Near the lower-right corner nearly every step is a lower-right one (+3).
+    levels = count / 3 + 1
+    print(f"Sierpinski/corner: about {levels:.1f} levels per point: {ns['literal'] / levels:.3f} ns per level "
+          f"literal, {ns['product'] / levels:.3f} product (ratio {ns['product'] / ns['literal']:.3f})")
+
+    addresses = division_and_root_addresses(binary)
+    for view in ("Apollo/limit_point", "Apollo/small_circle"):
+        ns, _ = table[view]
+        divisions, roots = divisions_and_roots_per_point(binary, f"{view}/product", arguments.callgrind_stride,
+                                                          addresses)
+        floor = divisions * division + roots * root
+        print(f"{view}: product {ns['product'] / ns['literal']:.3f} times the literal's time; it executes "
+              f"{divisions:.1f} divisions and {roots:.1f} square roots per point, {floor:.1f} ns at full "
+              f"throughput: {ns['product'] / floor:.2f} times that")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
