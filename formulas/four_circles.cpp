@@ -16,8 +16,8 @@ int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations) {
   // counts are those of this value.
   const double k = std::sqrt(2.0) - 1.0;
 
-  double x = std::fabs(pointX);
-  double y = std::fabs(pointY);
+  double x = AbsoluteValue(pointX);
+  double y = AbsoluteValue(pointY);
   // Strictly greater: the unit circle itself, and NaN, go on.
   if (x * x + y * y > 1.0) return maxIterations;
   if (maxIterations <= 0) return maxIterations;
@@ -26,8 +26,8 @@ int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations) {
   int32_t level = 0;
   for (;;) {
     e = e * k;
-    x = std::fabs(x - e);
-    y = std::fabs(y - e);
+    x = AbsoluteValue(x - e);
+    y = AbsoluteValue(y - e);
     // Circles are closed; a NaN sum fails the test and ends the descent.
     if (!(e * e >= x * x + y * y)) return level;
     level = level + 1;

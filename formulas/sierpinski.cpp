@@ -49,10 +49,10 @@ struct SlopeTest {
 
   bool Holds(double dx) const {
     if (dy <= -kSmallestFastRise) {
-      if (std::fabs(dx) <= dy * -kSlopeBelow) return true;
-      if (std::fabs(dx) >= dy * -kSlopeAbove) return false;
+      if (AbsoluteValue(dx) <= dy * -kSlopeBelow) return true;
+      if (AbsoluteValue(dx) >= dy * -kSlopeAbove) return false;
     }
-    return (width * 0.5) / height > std::fabs(dx / dy);
+    return (width * 0.5) / height > AbsoluteValue(dx / dy);
   }
 };
 

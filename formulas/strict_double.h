@@ -12,3 +12,19 @@ static_assert(FLT_EVAL_METHOD == 0,
 #if defined(__FAST_MATH__)
 #error "formula code must not be built with -ffast-math"
 #endif
+
+#include <emmintrin.h>
+
+namespace tessellum {
+
+// |v|: the sign bit cleared in the SSE register that holds v, the bits of
+// std::fabs.  For a double, i686 GCC compiles std::fabs to the x87 fabs, with a
+// store to memory and a load back on either side, which puts two
+// store-forwarding round trips on the path of every absolute value.
+inline double AbsoluteValue(double v) {
+  const __m128d allButSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  asm("andpd %1, %0" : "+x"(v) : "x"(allButSign));
+  return v;
+}
+
+}  // namespace tessellum
