@@ -18,15 +18,21 @@ import sys
 import tempfile
 
 
-def run_benchmark(binary, cpu, min_time):
-    command = [binary, "--benchmark_format=json", f"--benchmark_min_time={min_time}"]
+def run_benchmark(binary, cpu, min_time, repetitions):
+    """The fastest of `repetitions` runs of every benchmark: on a shared
+    machine the slower ones measured whatever else ran beside them."""
+    command = [binary, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
+               f"--benchmark_repetitions={repetitions}"]
     if cpu is not None and shutil.which("taskset"):
         command = ["taskset", "-c", str(cpu)] + command
     output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     results = {}
     for entry in json.loads(output)["benchmarks"]:
-        name = re.sub(r"/min_time:.*$", "", entry["name"])
-        results[name] = entry
+        if entry.get("run_type") != "iteration":
+            continue
+        name = re.sub(r"/min_time:.*$", "", entry["run_name"])
+        if name not in results or entry["real_time"] < results[name]["real_time"]:
+            results[name] = entry
     return results
 
 
@@ -97,25 +103,27 @@ def main():
     parser.add_argument("--build", default="build/bench")
     parser.add_argument("--cpu", type=int, default=None, help="pin the timing run to this core")
     parser.add_argument("--callgrind-stride", type=int, default=8)
-    parser.add_argument("--min-time", type=float, default=0.5)
+    parser.add_argument("--min-time", type=float, default=0.3)
+    parser.add_argument("--repetitions", type=int, default=3)
     arguments = parser.parse_args()
     binary = os.path.join(arguments.build, "bin", "tessellum-bench")
 
-    timings = run_benchmark(binary, arguments.cpu, arguments.min_time)
+    timings = run_benchmark(binary, arguments.cpu, arguments.min_time, arguments.repetitions)
     views = []
     for name in timings:
         view, _, implementation = name.rpartition("/")
         if implementation == "literal":
             views.append(view)
 
-    print(f"Callgrind sweeps every {arguments.callgrind_stride}th column and row.\n")
+    print(f"Timing: fastest of {arguments.repetitions} runs at 1920 x 1080 points; callgrind sweeps every "
+          f"{arguments.callgrind_stride}th column and row.\n")
     print("| view | literal ns/point | product ns/point | time ratio | mean count "
           "| literal instructions/point | product instructions/point |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     table = {}
     for view in views:
         literal, product = timings[view + "/literal"], timings[view + "/product"]
-        ns = {which: entry["ns_per_point"] * 1e9 for which, entry in (("literal", literal), ("product", product))}
+        ns = {which: entry["ns_per_point"] for which, entry in (("literal", literal), ("product", product))}
         ir = {which: instructions_per_point(binary, f"{view}/{which}", arguments.callgrind_stride)
               for which in ("literal", "product")}
         count = product["mean_count"]
@@ -123,9 +131,9 @@ def main():
         print(f"| {view} | {ns['literal']:.1f} | {ns['product']:.1f} | {ns['product'] / ns['literal']:.3f} "
               f"| {count:.2f} | {ir['literal']:.0f} | {ir['product']:.0f} |")
 
-    chain = timings["SubtractAbsChain"]["ns_per_op"] * 1e9
-    division = timings["DivisionThroughput"]["ns_per_op"] * 1e9
-    root = timings["SquareRootThroughput"]["ns_per_op"] * 1e9
+    chain = timings["SubtractAbsChain"]["ns_per_op"]
+    division = timings["DivisionThroughput"]["ns_per_op"]
+    root = timings["SquareRootThroughput"]["ns_per_op"]
     print(f"\nsubtraction + absolute value chain: {chain:.3f} ns per link; "
           f"division: {division:.3f} ns, square root: {root:.3f} ns each at full throughput\n")
     for view in ("FourCircles/limit_point", "FourCircles/small_circle"):
