@@ -26,10 +26,15 @@ int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations) {
   int32_t level = 0;
   for (;;) {
     e = e * k;
-    x = AbsoluteValue(x - e);
-    y = AbsoluteValue(y - e);
-    // Circles are closed; a NaN sum fails the test and ends the descent.
-    if (!(e * e >= x * x + y * y)) return level;
+    const double dx = x - e;
+    const double dy = y - e;
+    x = AbsoluteValue(dx);
+    y = AbsoluteValue(dy);
+    // Circles are closed; a NaN sum fails the test and ends the descent.  A
+    // square has the same bits whatever the sign of the value squared, so the
+    // test need not wait for the absolute values, which only the next level
+    // needs.
+    if (!(e * e >= dx * dx + dy * dy)) return level;
     level = level + 1;
     if (level >= maxIterations) return maxIterations;
   }
