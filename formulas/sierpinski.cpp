@@ -42,10 +42,6 @@ constexpr double kSmallestFastRise = 0x1p-1000;
 // or infinite.  Only a run within about 2^-48 of rise * s relative, a NaN run,
 // or a rise below 2^-1000 is left to the literal test with its divisions.
 // Negating both sides is exact: -dy * -kSlopeBelow is rise * kSlopeBelow.
-// dy < 0, asked the way the slope test asks first, so that the compiler can
-// let the one comparison serve both.
-bool BelowApex(double dy) { return dy <= -kSmallestFastRise || dy < 0.0; }
-
 struct SlopeTest {
   double dy;
   double width;
@@ -88,13 +84,13 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
     // with halfHeight negated exactly.
     const double bandFloor = height * -0.5;
     const double topDy = pointY - apexY;
-    if (topDy > bandFloor && BelowApex(topDy) && SlopeTest{topDy, halfWidth, halfHeight}.Holds(pointX - apexX)) {
+    if (topDy > bandFloor && topDy < 0.0 && SlopeTest{topDy, halfWidth, halfHeight}.Holds(pointX - apexX)) {
       count = count + 1;
       width = halfWidth;
     } else {
       const double lowerApexY = apexY - halfHeight;
       const double lowerDy = pointY - lowerApexY;
-      if (!(lowerDy > bandFloor && BelowApex(lowerDy))) return count;
+      if (!(lowerDy > bandFloor && lowerDy < 0.0)) return count;
       const SlopeTest lowerSlope{lowerDy, halfWidth, halfHeight};
       const double leftApexX = apexX - width * 0.25;
       const double rightApexX = apexX + width * 0.25;
