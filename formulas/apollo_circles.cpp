@@ -89,6 +89,13 @@ int32_t DescendGap(Gap gap, Point p, int32_t depth, int32_t maxIterations) {
     const Point tAD = TangencyPoint(a, d);
     const Point tBD = TangencyPoint(b, d);
 
+    // Each smaller gap keeps two circles in their order and puts d third: its
+    // first, second and second-by-first curvatures are the old gap's for
+    // those two circles (in (a, c, d) the product of c's and a's radii is the
+    // old third-by-first, in (b, c, d) that of c's and b's the old
+    // third-by-second); d's curvature and its products with them are new.
+    // Likewise its tangency points are the old pair's and the two of d with
+    // them, all computed at this level.
     const GapCurvatures& k = gap.curvatures;
     const double kD = 1.0 / d.radius;
     const double kDA = 1.0 / (d.radius * a.radius);
