@@ -1,6 +1,7 @@
 #include "strict_double.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "circle.h"
 #include "formulas.h"
@@ -41,6 +42,10 @@ bool PointInGapTriangle(Point p1, Point p2, Point p3, Point p) {
   return cu * cv > 0.0 && cw * cv < 0.0 && ((cv - cu) + cw) * cv > 0.0;
 }
 
+// Bit for bit, so that NaN fields and signed zeros compare as the values they
+// are.
+bool SameBits(Circle first, Circle second) { return std::memcmp(&first, &second, sizeof(Circle)) == 0; }
+
 // A gap of the descent: its three circles in order, the radius of its inner
 // circle, and the values that its InnerTangentCircle and its triangle tests
 // compute from pairs of its circles.  Neighbouring gaps share two circles, so
@@ -79,6 +84,12 @@ struct Gap {
 // them: the next level's centre can then start as soon as the choice is made.
 // Values computed for a gap not taken are dropped; the counts depend only on
 // the values of the gaps taken, which are those of the written arithmetic.
+//
+// Where the circles are far apart in size, the inner circle can round to the
+// circle it replaces, and the smaller gap is then the same gap, bit for bit.
+// Every value of a level follows from its three circles, so that level would
+// repeat itself, with the same outcome, until the count reached the limit:
+// the answer is the limit at once, instead of after up to 2^31 equal steps.
 int32_t DescendGap(Gap gap, Point p, int32_t depth, int32_t maxIterations) {
   for (;;) {
     const Circle a = gap.a, b = gap.b, c = gap.c;
@@ -110,6 +121,7 @@ int32_t DescendGap(Gap gap, Point p, int32_t depth, int32_t maxIterations) {
 
     if (!gap.pairTangenciesKnown) gap.tAB = TangencyPoint(a, b);
     if (PointInGapTriangle(tAD, tBD, gap.tAB, p)) {
+      if (SameBits(d, c)) return maxIterations;
       gap = Gap{a, b, d, kABD, rABD, true, gap.tAB, tAD, tBD};
       depth = depth + 1;
       continue;
@@ -119,6 +131,7 @@ int32_t DescendGap(Gap gap, Point p, int32_t depth, int32_t maxIterations) {
     const Point tCD = TangencyPoint(c, d);
     if (!gap.pairTangenciesKnown) gap.tAC = TangencyPoint(a, c);
     if (PointInGapTriangle(tAD, tCD, gap.tAC, p)) {
+      if (SameBits(c, b) && SameBits(d, c)) return maxIterations;
       gap = Gap{a, c, d, kACD, rACD, true, gap.tAC, tAD, tCD};
       depth = depth + 2;
       continue;
@@ -127,6 +140,7 @@ int32_t DescendGap(Gap gap, Point p, int32_t depth, int32_t maxIterations) {
 
     if (!gap.pairTangenciesKnown) gap.tBC = TangencyPoint(b, c);
     if (PointInGapTriangle(tBD, tCD, gap.tBC, p)) {
+      if (SameBits(b, a) && SameBits(c, b) && SameBits(d, c)) return maxIterations;
       gap = Gap{b, c, d, kBCD, rBCD, true, gap.tBC, tBD, tCD};
       depth = depth + 3;
       continue;

@@ -316,13 +316,16 @@ TEST(Differential, ApolloRimsAndTangencyPoints) {
   }
 }
 
-// Radii that make the packing degenerate: NaN or infinite circles, zero radii.
+// Radii that make the packing degenerate: NaN or infinite circles, zero radii,
+// and radii so far apart that a gap's inner circle rounds to a circle of the
+// gap (the descent then repeats one gap, which the product cuts short).
 TEST(Differential, ApolloDegenerateRadii) {
   Comparison comparison("ApolloCircles degenerate radii");
   const ApolloRadii degenerate[] = {
       {0.945, 0.625, 0.0}, {0.945, 0.0, 0.375}, {0.0, 0.625, 0.375}, {-0.945, 0.625, 0.375},
       {0.945, -0.625, 0.375}, {1e9, 1.0, 1.0}, {1.0, 1e-9, 1e-9}, {1e12, 1.0, 1e-12},
       {kNaN, 0.625, 0.375}, {0.945, kInf, 0.375}, {0x1p-1074, 0.625, 0.375},
+      {7.105427410540561e-15, 1.000243187608259, 4.966907486601839e-91},
   };
   for (const ApolloRadii& radii : degenerate) {
     Grid(0.0, 0.0, 4.0, 40, 24, [&](double x, double y) {

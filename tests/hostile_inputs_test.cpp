@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -83,6 +84,24 @@ TEST(HostileInputs, SpecialCoordinatesWithEveryKindOfLimit) {
     ExpectCountsWithinEveryLimit(ApolloCircles, block, what.c_str());
     Module().Destructor(ApolloCircles, block);
   }
+}
+
+// Radii 1e76 apart in size: the descent's inner circle rounds to the circle it
+// replaces, so the descent would repeat one gap bit for bit, 2^31 times at the
+// largest limit (minutes).  It must see that and answer the limit at once.
+TEST(HostileInputs, DescentThatRepeatsItselfAnswersTheLimitAtOnce) {
+  ApolloParams* block = MakeBlock({7.105427410540561e-15, 1.000243187608259, 4.966907486601839e-91});
+  ASSERT_NE(block, nullptr);
+  PointRequest request{};
+  request.paramBlock = block;
+  request.maxIterations = INT32_MAX;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Module().CalcPointFloat(ApolloCircles, &request), INT32_MAX);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // With a small limit the same descent counts as it did step by step.
+  request.maxIterations = 1000;
+  EXPECT_EQ(Module().CalcPointFloat(ApolloCircles, &request), 1000);
+  Module().Destructor(ApolloCircles, block);
 }
 
 // A 32-byte host block on a read-only page between two pages that fault on
