@@ -194,7 +194,7 @@ int Run(const RenderOptions& options) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (!options.quiet) {
-      std::printf("%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %d threads, %.2f s\n",
+      std::printf("%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %d threads, %.3f s\n",
                   catalogue[chosen].name.c_str(), catalogue[chosen].equationLabel.c_str(), options.size.width,
                   options.size.height, Shortest(view.centreX).c_str(), Shortest(view.centreY).c_str(),
                   Shortest(view.width).c_str(), maxIterations, options.threads, seconds);

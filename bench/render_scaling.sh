@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# How the renderer's speed grows with threads: the deepest view of each
+# formula at 1920x1080, rendered through Tessellum.dll under Wine with 1, 2, 4
+# and all cores, from the compute time tessellum-render reports.  Efficiency is
+# the speed-up divided by the threads.  Run after building the win32 preset.
+#   bench/render_scaling.sh [REPEATS]
+set -euo pipefail
+cd "$(dirname "$0")/../build/win32/bin"
+
+repeats=${1:-3}
+cores=$(nproc)
+# name, formula, centre, width, limit: the bench views near a limit point.
+views=(
+  "FourCircles/limit_point 0 0.3350376593343756,0.538529019102854 1e-12 100"
+  "Sierpinski/corner 1 1.9999999995,-1.7320508072876273 1e-9 1000"
+  "Apollo/limit_point 2 -0.036985331645101975,0.09195348009873582 1e-6 250"
+)
+
+# The best of the repeats: the least disturbed by anything else running.
+seconds_for() {
+  local formula=$1 centre=$2 width=$3 limit=$4 threads=$5 best=""
+  for _ in $(seq "$repeats"); do
+    local line
+    line=$(../wine-run tessellum-render.exe -f "$formula" -s 1920x1080 -c "$centre" -w "$width" -i "$limit" \
+           -t "$threads" --counts scaling.counts 2>/dev/null)
+    local s=${line##*threads, }
+    s=${s% s}
+    if [ -z "$best" ] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$s; fi
+  done
+  echo "$best"
+}
+
+printf '%-24s %8s %10s %9s %11s\n' view threads seconds speed-up efficiency
+for view in "${views[@]}"; do
+  read -r name formula centre width limit <<<"$view"
+  base=""
+  for threads in 1 2 4 "$cores"; do
+    s=$(seconds_for "$formula" "$centre" "$width" "$limit" "$threads")
+    [ -n "$base" ] || base=$s
+    awk -v n="$name" -v t="$threads" -v s="$s" -v b="$base" \
+      'BEGIN { printf "%-24s %8d %10.3f %9.2f %10.0f%%\n", n, t, s, b / s, 100 * b / s / t }'
+  done
+done
+rm -f scaling.counts
