@@ -101,11 +101,6 @@ int64_t LiveHeapBlocks() {
 #include <cstddef>
 #include <cstdlib>
 
-// The sanitizer runtime's hook interface (GCC ships the runtime, not its
-// header).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, size_t),
-                                                         void (*released)(const volatile void*));
-
 namespace tessellum::test {
 
 namespace {
@@ -113,8 +108,27 @@ namespace {
 std::atomic<int64_t> allocations{0};
 std::atomic<int64_t> releases{0};
 
-void OnAllocation(const volatile void*, size_t) { allocations.fetch_add(1, std::memory_order_relaxed); }
-void OnRelease(const volatile void*) { releases.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
+int64_t LiveHeapBlocks() { return allocations.load() - releases.load(); }
+
+int64_t HeapCalls() { return allocations.load() + releases.load(); }
+
+}  // namespace tessellum::test
+
+#if defined(__SANITIZE_ADDRESS__)
+
+// The sanitizer runtime's hook interface (GCC ships the runtime, not its
+// header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, size_t),
+                                                         void (*released)(const volatile void*));
+
+namespace {
+
+void OnAllocation(const volatile void*, size_t) {
+  tessellum::test::allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void OnRelease(const volatile void*) { tessellum::test::releases.fetch_add(1, std::memory_order_relaxed); }
 
 // Installed before main, so that every allocation of the program is seen.
 const bool hooksInstalled = [] {
@@ -124,10 +138,38 @@ const bool hooksInstalled = [] {
 
 }  // namespace
 
-int64_t LiveHeapBlocks() { return allocations.load() - releases.load(); }
+#else
 
-int64_t HeapCalls() { return allocations.load() + releases.load(); }
+// Without the sanitizer, the program's own malloc family takes the place of
+// the C library's for the whole process, the loaded module included, and
+// hands every call on to the C library's allocator.  operator new and delete
+// allocate through these.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
 
-}  // namespace tessellum::test
+void* malloc(size_t bytes) {
+  tessellum::test::allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(bytes);
+}
+void* calloc(size_t count, size_t bytes) {
+  tessellum::test::allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, bytes);
+}
+void* realloc(void* block, size_t bytes) {
+  if (block != nullptr) tessellum::test::releases.fetch_add(1, std::memory_order_relaxed);
+  void* moved = __libc_realloc(block, bytes);
+  if (moved != nullptr) tessellum::test::allocations.fetch_add(1, std::memory_order_relaxed);
+  return moved;
+}
+void free(void* block) {
+  if (block != nullptr) tessellum::test::releases.fetch_add(1, std::memory_order_relaxed);
+  __libc_free(block);
+}
+}
+
+#endif
 
 #endif

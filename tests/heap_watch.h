@@ -1,7 +1,8 @@
 // What the process heap holds and how often it is called: the module and the
-// tests share the C runtime's heap.  Natively the sanitizer's allocation hooks
-// count every allocation and release of the process (malloc, calloc, realloc,
-// operator new and their releases all pass through its allocator).  On
+// tests share the C runtime's heap.  Natively every allocation and release of
+// the process is counted (malloc, calloc, realloc, operator new and their
+// releases): through the sanitizer's allocation hooks where it is built in,
+// else through the program's own malloc family in front of the C library's.  On
 // Windows the C runtime's heap is walked, and the calls counted are those of
 // the module under test: its import table is rewritten so that each of the C
 // runtime's heap functions it imports is reached through a counter (operator

@@ -14,14 +14,13 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <malloc.h>
 #include <windows.h>
 #else
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
+#include "allocated_bytes.h"
 #include "module_under_test.h"
 
 namespace tessellum::test {
@@ -146,14 +145,6 @@ class GuardedHostBlock {
   uint8_t* pages_;
   ApolloParams* block_;
 };
-
-size_t AllocatedBytes(const void* block) {
-#if defined(_WIN32)
-  return _msize(const_cast<void*>(block));
-#else
-  return malloc_usable_size(const_cast<void*>(block));
-#endif
-}
 
 // Adopts the guarded block with the given host size and checks the copy.
 void ExpectAdoption(const ApolloParams& contents, int32_t hostSize) {

@@ -5,21 +5,20 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 
+#include "allocated_bytes.h"
 #include "module_under_test.h"
 
 namespace tessellum::test {
 namespace {
 
-// The module and these tests share the C runtime's heap, so its bookkeeping
-// tells how many bytes a block was given.
-size_t AllocatedBytes(const void* block) {
-#if defined(_WIN32)
-  return _msize(const_cast<void*>(block));
-#else
-  return malloc_usable_size(const_cast<void*>(block));
-#endif
+// A block of the size asked for, exactly where the heap can tell.
+void ExpectAllocated(const void* block, size_t bytes) {
+  if (kAllocatedBytesAreExact) {
+    EXPECT_EQ(AllocatedBytes(block), bytes);
+  } else {
+    EXPECT_GE(AllocatedBytes(block), bytes);
+  }
 }
 
 uint64_t Bits(double value) {
@@ -83,7 +82,7 @@ TEST(ParameterBlock, NewBlockHasTheDefaults) {
     EXPECT_TRUE(Module().Constructor(ApolloCircles, &block, &size));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(size, 32);
-    EXPECT_EQ(AllocatedBytes(block), 32u);
+    ExpectAllocated(block, 32);
     const auto* bytes = reinterpret_cast<const uint8_t*>(block);
     EXPECT_EQ(bytes[0], 1);
     EXPECT_EQ(bytes[1], 1);
@@ -151,7 +150,7 @@ TEST(ParameterBlock, HostSizeDecidesTheAllocationButNeverBelow32) {
     const ApolloParams hostBlock = HostBlock(1, 32, 1.0, 0.5, 0.25);
     const Adopted adopted = Adopt(hostBlock, c.hostSize);
     ASSERT_NE(adopted.block, nullptr);
-    EXPECT_EQ(AllocatedBytes(adopted.block), c.allocated);
+    ExpectAllocated(adopted.block, c.allocated);
     EXPECT_EQ(std::memcmp(adopted.block, &hostBlock, 32), 0);
     const auto* bytes = reinterpret_cast<const uint8_t*>(adopted.block);
     for (size_t i = 32; i < c.allocated; ++i) EXPECT_EQ(bytes[i], 0) << "byte " << i;
