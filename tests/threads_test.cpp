@@ -13,6 +13,32 @@
 namespace tessellum::test {
 namespace {
 
+// One request record per point of a grid over all three figures, each with
+// its count as a single thread gets it; the threads then share the records.
+struct Job {
+  int32_t formula;
+  PointRequest request;
+  int32_t expected;
+};
+
+std::vector<Job> GridJobs(ApolloParams* block, int32_t limit, int side, double x0, double dx, double y0, double dy) {
+  std::vector<Job> jobs;
+  for (int i = 0; i < side; ++i) {
+    for (int j = 0; j < side; ++j) {
+      for (int32_t formula : {FourCircles, SierpinskiTriangle, ApolloCircles}) {
+        Job job{formula, {}, 0};
+        job.request.maxIterations = limit;
+        job.request.pointX = x0 + i * dx;
+        job.request.pointY = y0 + j * dy;
+        job.request.paramBlock = block;
+        job.expected = Module().CalcPointFloat(formula, &job.request);
+        jobs.push_back(job);
+      }
+    }
+  }
+  return jobs;
+}
+
 TEST(Threads, SharedRequestsAndBlockGiveTheSingleThreadedCounts) {
   const host::PluginModule& module = Module();
   ApolloParams* block = nullptr;
@@ -20,26 +46,7 @@ TEST(Threads, SharedRequestsAndBlockGiveTheSingleThreadedCounts) {
   module.Constructor(ApolloCircles, &block, &size);
   ASSERT_NE(block, nullptr);
 
-  // A grid over all three figures, each point with its own shared record.
-  struct Job {
-    int32_t formula;
-    PointRequest request;
-    int32_t expected;
-  };
-  std::vector<Job> jobs;
-  for (int32_t formula : {FourCircles, SierpinskiTriangle, ApolloCircles}) {
-    for (int i = 0; i < 24; ++i) {
-      for (int j = 0; j < 24; ++j) {
-        Job job{formula, {}, 0};
-        job.request.maxIterations = 200;
-        job.request.pointX = -1.2 + i * 0.1037;
-        job.request.pointY = -1.2 + j * 0.1041;
-        job.request.paramBlock = block;
-        job.expected = module.CalcPointFloat(formula, &job.request);
-        jobs.push_back(job);
-      }
-    }
-  }
+  const std::vector<Job> jobs = GridJobs(block, 200, 24, -1.2, 0.1037, -1.2, 0.1041);
 
   constexpr int kThreads = 8;
   std::atomic<int> mismatches{0};
@@ -74,25 +81,7 @@ TEST(Threads, PointsAndBlocksUnderLoadGiveTheSingleThreadedAnswersAndLeakNothing
   module.Constructor(ApolloCircles, &block, &size);
   ASSERT_NE(block, nullptr);
 
-  struct Job {
-    int32_t formula;
-    PointRequest request;
-    int32_t expected;
-  };
-  std::vector<Job> jobs;
-  for (int i = 0; i < 20; ++i) {
-    for (int j = 0; j < 20; ++j) {
-      for (int32_t formula : {FourCircles, SierpinskiTriangle, ApolloCircles}) {
-        Job job{formula, {}, 0};
-        job.request.maxIterations = 300;
-        job.request.pointX = -1.9 + i * 0.1913;
-        job.request.pointY = -1.8 + j * 0.1779;
-        job.request.paramBlock = block;
-        job.expected = module.CalcPointFloat(formula, &job.request);
-        jobs.push_back(job);
-      }
-    }
-  }
+  const std::vector<Job> jobs = GridJobs(block, 300, 20, -1.9, 0.1913, -1.8, 0.1779);
   const ApolloParams hostBlock{0x33, 1, 32, {}, 1.0, 0.5, 0.25};
 
   std::atomic<int> wrongCounts{0};
