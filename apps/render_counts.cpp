@@ -8,6 +8,21 @@
 
 namespace tessellum::preview {
 
+namespace {
+
+// A host's threads compute in the processor's default state, which on 32-bit
+// Windows includes 53-bit x87 precision.  The threads of this program's own C
+// runtime start with 64-bit precision instead, which CalcPointFloat accepts
+// but must switch for on every call; a worker starts as a host's thread would.
+void StartAsAHostThread() {
+#if defined(_WIN32) && defined(__i386__)
+  const uint16_t hostDefault = 0x027F;  // 53 bits, to nearest, all masked
+  __asm__ __volatile__("fldcw %0" : : "m"(hostDefault));
+#endif
+}
+
+}  // namespace
+
 std::vector<int32_t> RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
                                   const ProgressListener& progress, const std::atomic<bool>& cancelled) {
   std::vector<int32_t> counts(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
@@ -17,6 +32,7 @@ std::vector<int32_t> RenderCounts(const PointCounter& count, const View& view, I
   int32_t rowsDone = 0;
 
   const auto work = [&] {
+    StartAsAHostThread();
     for (;;) {
       if (cancelled.load()) return;
       const int32_t row = nextRow.fetch_add(1);
