@@ -31,7 +31,8 @@ const Input kInputs[] = {
     {"Sierpinski, a point 1.5e-16 above a base", SierpinskiTriangle, 0.78124999999998879, 1.5427005258404855e-16, {}},
     {"Apollo, default radii, a point 40 gaps deep", ApolloCircles, 0.252123, 0.139077, {0.945, 0.625, 0.375}},
     // Radii 1e76 apart in size: the gap's inner circle rounds to the circle it
-    // replaces, the descent repeats one state and runs to the limit.
+    // replaces and the descent would repeat one gap to the limit; it sees the
+    // repetition and answers the limit at once.
     {"Apollo, radii 7.1e-15, 1.0002, 5.0e-91, origin", ApolloCircles, 0.0, 0.0,
      {7.105427410540561e-15, 1.000243187608259, 4.966907486601839e-91}},
 };

@@ -34,9 +34,8 @@ constexpr size_t kFormulaAt = 0, kHostSizeAt = 4, kOptionsAt = 8, kMxcsrAt = 9, 
 // Sizes past this only cost the fuzzer time: the allocation is the same code.
 constexpr int32_t kLargestHostSize = 1 << 20;
 // Limits too: a call's work grows with its limit, up to one descent step per
-// count, and some inputs take every step (Apollo Circles with radii far apart
-// repeats one state: about 60 ns a step, two minutes at INT32_MAX).  What the
-// largest limits do is tested on its own; here they would only slow the search.
+// count.  What the largest limits do is tested on its own; here they would
+// only slow the search.
 constexpr int32_t kLargestLimit = 1 << 16;
 
 constexpr uint32_t kMxcsrDefault = 0x1F80;
