@@ -70,6 +70,26 @@ SweepResult SweepGrid(const View& view, int stride, Count count) {
   }
 }
 
+// The levels that the descents of Four Circles and Sierpinski's Triangle test
+// per point, counted exactly by the literal implementation's instrumented
+// descent in a pass of its own, outside the timed sweeps; 0 for Apollo
+// Circles, whose cost per point is what counts.
+double LevelsPerPoint(const View& view, int stride) {
+  const int32_t limit = view.maxIterations;
+  SweepResult levels;
+  switch (view.formula) {
+    case 0:
+      levels = SweepGrid(view, stride, [&](double x, double y) { return reference::FourCirclesLevels(x, y, limit); });
+      break;
+    case 1:
+      levels = SweepGrid(view, stride, [&](double x, double y) { return reference::SierpinskiLevels(x, y, limit); });
+      break;
+    default:
+      return 0.0;
+  }
+  return double(levels.countSum) / double(levels.points);
+}
+
 void TimeView(benchmark::State& state, const View& view, const Implementation& implementation, int stride) {
   SweepResult result;
   for (auto _ : state) {
@@ -80,6 +100,7 @@ void TimeView(benchmark::State& state, const View& view, const Implementation& i
   state.counters["ns_per_point"] =
       Counter(double(result.points) * 1e-9, Counter::kIsIterationInvariantRate | Counter::kInvert);
   state.counters["mean_count"] = double(result.countSum) / double(result.points);
+  state.counters["levels_per_point"] = LevelsPerPoint(view, stride);
 }
 
 constexpr int kChainLength = 1 << 16;

@@ -136,16 +136,17 @@ def main():
     root = timings["SquareRootThroughput"]["ns_per_op"]
     print(f"\nsubtraction + absolute value chain: {chain:.3f} ns per link; "
           f"division: {division:.3f} ns, square root: {root:.3f} ns each at full throughput\n")
+    # Levels per point as the literal implementation's instrumented descent
+    # counts them, the last, failing level included.
     for view in ("FourCircles/limit_point", "FourCircles/small_circle"):
-        ns, count = table[view]
-        # A point passes `count` levels and fails the next one.
-        per_level = {which: value / (count + 1) for which, value in ns.items()}
-        print(f"{view}: {per_level['literal']:.3f} ns per level literal, {per_level['product']:.3f} product, "
-              f"{per_level['product'] / chain:.3f} times the chain")
-    ns, count = table["Sierpinski/corner"]
-    # Near the lower-right corner nearly every step is a lower-right one (+3).
-    levels = count / 3 + 1
-    print(f"Sierpinski/corner: about {levels:.1f} levels per point: {ns['literal'] / levels:.3f} ns per level "
+        ns, _ = table[view]
+        levels = timings[view + "/product"]["levels_per_point"]
+        per_level = {which: value / levels for which, value in ns.items()}
+        print(f"{view}: {levels:.2f} levels per point: {per_level['literal']:.3f} ns per level literal, "
+              f"{per_level['product']:.3f} product, {per_level['product'] / chain:.3f} times the chain")
+    ns, _ = table["Sierpinski/corner"]
+    levels = timings["Sierpinski/corner/product"]["levels_per_point"]
+    print(f"Sierpinski/corner: {levels:.2f} levels per point: {ns['literal'] / levels:.3f} ns per level "
           f"literal, {ns['product'] / levels:.3f} product (ratio {ns['product'] / ns['literal']:.3f})")
 
     addresses = division_and_root_addresses(binary)

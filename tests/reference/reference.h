@@ -20,6 +20,12 @@ int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, A
 
 Circle InnerTangentCircle(Circle first, Circle second, Circle third);
 
+// How many levels the descents of CalcFourCircles and CalcSierpinski test for
+// the point, the last, failing one included: what the benchmarks state their
+// times per level in.
+int32_t FourCirclesLevels(double pointX, double pointY, int32_t maxIterations);
+int32_t SierpinskiLevels(double pointX, double pointY, int32_t maxIterations);
+
 // The geometry of Apollo Circles, for tests that aim at its rims and corners.
 struct Point {
   double x;

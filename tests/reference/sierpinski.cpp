@@ -22,14 +22,15 @@ bool PointInTriangle(double px, double py, double ax, double ay, double width, d
   return s > q && dy > -height && dy < 0.0;
 }
 
-}  // namespace
-
 // Descends from the start triangle (side 4, apex (0, sqrt(3))) into whichever
 // upright half holds the point, adding 1 for the top half, 2 for the lower
 // left and 3 for the lower right, so that sibling halves differ in count.  The
 // halved height reaches zero by level 1077, after which the strict band test
 // fails for every point: the loop needs no bound besides maxIterations.
-int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
+// countLevel() is called once per level tested, for the benchmarks; the counts
+// do not depend on it.
+template <typename CountLevel>
+int32_t Descend(double pointX, double pointY, int32_t maxIterations, CountLevel countLevel) {
   if (maxIterations <= 0) return maxIterations;
 
   double apexX = 0.0;
@@ -39,6 +40,7 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   int32_t count = 0;
 
   for (;;) {
+    countLevel();
     const double halfHeight = height * 0.5;
     const double halfWidth = width * 0.5;
     if (PointInTriangle(pointX, pointY, apexX, apexY, halfWidth, halfHeight)) {
@@ -68,6 +70,18 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
     // The limit itself, also where the last step passed it by 1 or 2.
     if (count >= maxIterations) return maxIterations;
   }
+}
+
+}  // namespace
+
+int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
+  return Descend(pointX, pointY, maxIterations, [] {});
+}
+
+int32_t SierpinskiLevels(double pointX, double pointY, int32_t maxIterations) {
+  int32_t levels = 0;
+  Descend(pointX, pointY, maxIterations, [&] { levels = levels + 1; });
+  return levels;
 }
 
 }  // namespace tessellum::reference
