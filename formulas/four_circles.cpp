@@ -35,18 +35,21 @@ int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations) {
   // level remains before the limit, so a failure in its second level gives at
   // most maxIterations, the limit itself when the first level reached it;
   // counting the remaining levels down cannot overflow.
-  double e = 1.0;
+  // The radius e is kept in both lanes, so that it subtracts from both
+  // coordinates as it is.
+  const __m128d ratio = _mm_set1_pd(k);
+  __m128d e = _mm_set1_pd(1.0);
   int32_t remaining = maxIterations;
   for (;;) {
     // Each level: the radius shrinks by k, the point moves to the centre
     // (e, e) of the inner circle in its quadrant and is folded into the first
     // quadrant about it.
-    const double first = e * k;
-    const double second = first * k;
+    const __m128d first = _mm_mul_pd(e, ratio);
+    const __m128d second = _mm_mul_pd(first, ratio);
     e = second;
-    const __m128d firstDelta = _mm_sub_pd(point, _mm_set1_pd(first));
+    const __m128d firstDelta = _mm_sub_pd(point, first);
     point = _mm_andnot_pd(signBits, firstDelta);
-    const __m128d secondDelta = _mm_sub_pd(point, _mm_set1_pd(second));
+    const __m128d secondDelta = _mm_sub_pd(point, second);
     point = _mm_andnot_pd(signBits, secondDelta);
     // A level is passed when e * e >= dx * dx + dy * dy: circles are closed,
     // and a NaN sum fails.  A square has the same bits whatever the sign of
@@ -55,7 +58,7 @@ int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations) {
     const __m128d secondSquares = _mm_mul_pd(secondDelta, secondDelta);
     const __m128d distances =
         _mm_add_pd(_mm_unpacklo_pd(firstSquares, secondSquares), _mm_unpackhi_pd(firstSquares, secondSquares));
-    const __m128d radii = _mm_setr_pd(first, second);
+    const __m128d radii = _mm_unpacklo_pd(first, second);
     const int passed = _mm_movemask_pd(_mm_cmple_pd(distances, _mm_mul_pd(radii, radii)));
     if (passed != 0b11) {
       const int32_t level = maxIterations - remaining;
