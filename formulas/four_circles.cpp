@@ -34,9 +34,8 @@ int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations) {
   // or maxIterations if that is not less.  At the start of a pass at least one
   // level remains before the limit, so a failure in its second level gives at
   // most maxIterations, the limit itself when the first level reached it;
-  // counting the remaining levels down cannot overflow.
-  // The radius e is kept in both lanes, so that it subtracts from both
-  // coordinates as it is.
+  // counting the remaining levels down cannot overflow.  The radius e is kept
+  // in both lanes, so that it subtracts from both coordinates as it is.
   const __m128d ratio = _mm_set1_pd(k);
   __m128d e = _mm_set1_pd(1.0);
   int32_t remaining = maxIterations;
