@@ -2,6 +2,8 @@
 
 #include <stb_image_write.h>
 
+#include <vector>
+
 namespace tessellum::preview {
 
 namespace {
@@ -16,7 +18,7 @@ void WriteToStream(void* context, void* data, int size) {
 
 }  // namespace
 
-bool WritePng(FILE* stream, const std::vector<int32_t>& counts, ImageSize size, const ColourMap& colours,
+bool WritePng(FILE* stream, const Counts& counts, ImageSize size, const ColourMap& colours,
               int32_t maxIterations) {
   std::vector<uint8_t> pixels;
   pixels.reserve(counts.size() * 3);
@@ -31,7 +33,7 @@ bool WritePng(FILE* stream, const std::vector<int32_t>& counts, ImageSize size, 
          std::ferror(stream) == 0;
 }
 
-bool WriteCounts(FILE* stream, const std::vector<int32_t>& counts, ImageSize size) {
+bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size) {
   std::vector<uint8_t> bytes = {'T', 'C', 'N', 'T'};
   bytes.reserve(12 + counts.size() * 4);
   AppendLittleEndian(bytes, static_cast<uint32_t>(size.width));

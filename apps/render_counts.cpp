@@ -23,9 +23,9 @@ void StartAsAHostThread() {
 
 }  // namespace
 
-std::vector<int32_t> RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
+Counts RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
                                   const ProgressListener& progress, const std::atomic<bool>& cancelled) {
-  std::vector<int32_t> counts(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+  Counts counts(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
   std::atomic<int32_t> nextRow{0};
   std::mutex mutex;
   std::condition_variable allRowsDone;

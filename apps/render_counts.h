@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "counts.h"
 #include "view.h"
 
 namespace tessellum::preview {
@@ -24,7 +25,7 @@ using ProgressListener = std::function<void(int32_t rowsDone, int32_t rows)>;
 // computed on `threads` threads at the centres that PixelCentre gives.  The
 // result does not depend on the number of threads.  When `cancelled` becomes
 // true the threads stop after their current row and the result is empty.
-std::vector<int32_t> RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
+Counts RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
                                   const ProgressListener& progress, const std::atomic<bool>& cancelled);
 
 }  // namespace tessellum::preview

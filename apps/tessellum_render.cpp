@@ -165,7 +165,7 @@ int Run(const RenderOptions& options) {
   }
   if (options.viewWidth) view.width = *options.viewWidth;
 
-  std::vector<int32_t> result;
+  Counts result;
   {
     ParameterBlock block(*module, *formula);
     if (*formula == ApolloCircles && !block.Make(options.radii)) {

@@ -192,7 +192,7 @@ TEST(RenderCounts, EveryPixelGetsTheCountOfItsOwnCentreOnAnyNumberOfThreads) {
   };
   const View view{0.1, -0.2, 3.0};
   const ImageSize size{37, 23};
-  std::vector<int32_t> expected;
+  Counts expected;
   for (int32_t row = 0; row < size.height; ++row) {
     for (int32_t column = 0; column < size.width; ++column) {
       const PlanePoint point = PixelCentre(view, size, column, row);
@@ -202,7 +202,7 @@ TEST(RenderCounts, EveryPixelGetsTheCountOfItsOwnCentreOnAnyNumberOfThreads) {
   const std::atomic<bool> notCancelled{false};
   for (int32_t threads : {1, 2, 7, 64}) {
     int32_t lastReported = -1;
-    const std::vector<int32_t> counts = RenderCounts(
+    const Counts counts = RenderCounts(
         count, view, size, threads, [&](int32_t done, int32_t) { lastReported = done; }, notCancelled);
     EXPECT_EQ(counts, expected) << threads << " threads";
     EXPECT_EQ(lastReported, size.height) << "the last report is the whole picture";
@@ -217,7 +217,7 @@ TEST(RenderCounts, StopsWhenCancelled) {
     cancelled.store(true);
     return 0;
   };
-  const std::vector<int32_t> counts =
+  const Counts counts =
       RenderCounts(count, View{0, 0, 1}, ImageSize{10, 1000}, 4, [](int32_t, int32_t) {}, cancelled);
   EXPECT_TRUE(counts.empty());
   EXPECT_LE(calls.load(), 4 * 10) << "each thread finishes at most its current row";
