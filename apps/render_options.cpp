@@ -297,8 +297,9 @@ std::string RenderUsage(const char* moduleFileName) {
       "  -f, --formula F        the formula: its number (0, 1, 2) or its name or label,\n"
       "                         letters and digits compared without case (\"apollo-circles\",\n"
       "                         \"ORB-Sierpinski\"), or the start of one name (\"four\")\n"
-      "  -s, --size WxH         image size in pixels (default 800x600); each side 1 to 16384,\n"
-      "                         at most 67108864 pixels (e.g. 8192x8192)\n"
+      "  -s, --size WxH         image size in pixels (default 800x600); each side 1 to " +
+      std::to_string(kMaxImageSide) + ",\n"
+      "                         at most " + std::to_string(kMaxImagePixels) + " pixels (e.g. 8192x8192)\n"
       "  -c, --centre X,Y       centre of the view in the plane (default: the middle of the\n"
       "                         formula's whole figure)\n"
       "  -w, --width W          width of the plane shown, finite and above 0 (default: the\n"
@@ -319,7 +320,8 @@ std::string RenderUsage(const char* moduleFileName) {
       "      --limit-colour RRGGBB\n"
       "                         the colour of points whose count reaches the limit\n"
       "                         (default 000000)\n"
-      "  -t, --threads N        threads that compute rows, 1 to 1024 (default: all cores)\n"
+      "  -t, --threads N        threads that compute rows, 1 to " + std::to_string(kMaxThreads) +
+      " (default: all cores)\n"
       "  -o, --output FILE      the PNG picture (default tessellum.png, unless only\n"
       "                         --counts is given)\n"
       "      --counts FILE      also (or only) the raw counts: the bytes \"TCNT\", the width\n"
