@@ -1,10 +1,14 @@
 #include "render_counts.h"
 
 #include <algorithm>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#endif
 
 namespace tessellum::preview {
 
@@ -21,57 +25,163 @@ void StartAsAHostThread() {
 #endif
 }
 
+// A lock with one condition to wait for under it.  On Windows the system's own
+// are used: under Wine they wake fifteen waiting threads within about 0.2 ms,
+// where the C++ runtime's, which go through the Wine server, take 0.5 to 2 ms.
+#if defined(_WIN32)
+class Monitor {
+ public:
+  void Lock() { AcquireSRWLockExclusive(&lock_); }
+  void Unlock() { ReleaseSRWLockExclusive(&lock_); }
+  // With the lock held: releases it until woken, perhaps spuriously, or until
+  // about `milliseconds` have passed, and takes it again.
+  void Wait(uint32_t milliseconds) { SleepConditionVariableSRW(&condition_, &lock_, milliseconds, 0); }
+  void WakeAll() { WakeAllConditionVariable(&condition_); }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE condition_ = CONDITION_VARIABLE_INIT;
+};
+#else
+class Monitor {
+ public:
+  void Lock() { mutex_.lock(); }
+  void Unlock() { mutex_.unlock(); }
+  void Wait(uint32_t milliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_, std::adopt_lock);
+    condition_.wait_for(lock, std::chrono::milliseconds(milliseconds));
+    lock.release();
+  }
+  void WakeAll() { condition_.notify_all(); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+};
+#endif
+
+class Locked {
+ public:
+  explicit Locked(Monitor& monitor) : monitor_(monitor) { monitor_.Lock(); }
+  ~Locked() { monitor_.Unlock(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  Monitor& monitor_;
+};
+
+constexpr uint32_t kForever = 0xFFFFFFFF;  // INFINITE on Windows
+constexpr uint32_t kProgressInterval = 100;
+
 }  // namespace
 
-Counts RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
-                                  const ProgressListener& progress, const std::atomic<bool>& cancelled) {
-  Counts counts(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+struct RenderWorkers::Job {
+  const PointCounter& count;
+  const View& view;
+  ImageSize size;
+  const std::atomic<bool>& cancelled;
+  int32_t* counts;
   std::atomic<int32_t> nextRow{0};
-  std::mutex mutex;
-  std::condition_variable allRowsDone;
-  int32_t rowsDone = 0;
+  std::atomic<int32_t> rowsDone{0};
+  // Under the monitor: the workers holding the job, which lives on the stack
+  // of Render until none does.
+  int32_t holders = 0;
+};
 
-  const auto work = [&] {
-    StartAsAHostThread();
-    for (;;) {
-      if (cancelled.load()) return;
-      const int32_t row = nextRow.fetch_add(1);
-      if (row >= size.height) return;
-      int32_t* out = counts.data() + static_cast<size_t>(row) * static_cast<size_t>(size.width);
-      for (int32_t column = 0; column < size.width; ++column) {
-        const PlanePoint point = PixelCentre(view, size, column, row);
-        out[column] = count(point.x, point.y);
-      }
-      bool last = false;
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        last = ++rowsDone == size.height;
-      }
-      if (last) allRowsDone.notify_one();
-    }
-  };
+// Everything under the monitor, which wakes the workers when a job is posted
+// or they are to stop, and Render when a worker lets go of the job.
+struct RenderWorkers::Shared {
+  Monitor monitor;
+  int32_t waiting = 0;  // workers that have started and wait for work
+  Job* job = nullptr;   // the render in progress; null between renders
+  uint64_t jobNumber = 0;
+  bool stopping = false;
+};
 
-  std::vector<std::thread> workers;
-  const int32_t workerCount = std::min(threads, size.height);
-  workers.reserve(static_cast<size_t>(workerCount));
-  for (int32_t i = 0; i < workerCount; ++i) workers.emplace_back(work);
+RenderWorkers::RenderWorkers(int32_t threads) : shared_(std::make_unique<Shared>()) {
+  const int32_t count = std::max(threads, 1);
+  threads_.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  const Locked locked(shared_->monitor);
+  while (shared_->waiting < count) shared_->monitor.Wait(kForever);
+}
 
+RenderWorkers::~RenderWorkers() {
   {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      const bool finished =
-          allRowsDone.wait_for(lock, std::chrono::milliseconds(100), [&] { return rowsDone == size.height; });
-      if (cancelled.load()) break;
-      const int32_t done = rowsDone;
-      lock.unlock();
-      progress(done, size.height);
-      lock.lock();
-      if (finished) break;
-    }
+    const Locked locked(shared_->monitor);
+    shared_->stopping = true;
   }
-  for (std::thread& worker : workers) worker.join();
+  shared_->monitor.WakeAll();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void RenderWorkers::Work() {
+  StartAsAHostThread();
+  Shared& shared = *shared_;
+  const Locked locked(shared.monitor);
+  ++shared.waiting;
+  shared.monitor.WakeAll();
+  uint64_t lastJob = 0;
+  for (;;) {
+    while (!shared.stopping && shared.jobNumber == lastJob) shared.monitor.Wait(kForever);
+    if (shared.stopping) return;
+    lastJob = shared.jobNumber;
+    // A worker that wakes after the render is over finds no job to join.
+    Job* const job = shared.job;
+    if (job == nullptr) continue;
+    ++job->holders;
+    shared.monitor.Unlock();
+
+    const int32_t width = job->size.width;
+    for (;;) {
+      if (job->cancelled.load()) break;
+      const int32_t row = job->nextRow.fetch_add(1);
+      if (row >= job->size.height) break;
+      int32_t* out = job->counts + static_cast<size_t>(row) * static_cast<size_t>(width);
+      for (int32_t column = 0; column < width; ++column) {
+        const PlanePoint point = PixelCentre(job->view, job->size, column, row);
+        out[column] = job->count(point.x, point.y);
+      }
+      job->rowsDone.fetch_add(1);
+    }
+
+    shared.monitor.Lock();
+    if (--job->holders == 0) shared.monitor.WakeAll();
+  }
+}
+
+Counts RenderWorkers::Render(const PointCounter& count, const View& view, ImageSize size,
+                             const ProgressListener& progress, const std::atomic<bool>& cancelled) {
+  Counts counts(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+  Job job{count, view, size, cancelled, counts.data()};
+  Shared& shared = *shared_;
+  {
+    const Locked locked(shared.monitor);
+    shared.job = &job;
+    ++shared.jobNumber;
+    shared.monitor.WakeAll();
+    // Over when no worker holds the job and every row is done or the render
+    // is cancelled; a worker that has not woken by then finds no job.
+    for (;;) {
+      shared.monitor.Wait(kProgressInterval);
+      if (job.holders == 0 && (job.rowsDone.load() == size.height || cancelled.load())) break;
+      const int32_t done = job.rowsDone.load();
+      shared.monitor.Unlock();
+      if (!cancelled.load()) progress(done, size.height);
+      shared.monitor.Lock();
+    }
+    shared.job = nullptr;
+  }
   if (cancelled.load()) return {};
+  progress(size.height, size.height);
   return counts;
+}
+
+Counts RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
+                    const ProgressListener& progress, const std::atomic<bool>& cancelled) {
+  RenderWorkers workers(std::min(threads, size.height));
+  return workers.Render(count, view, size, progress, cancelled);
 }
 
 }  // namespace tessellum::preview

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "counts.h"
@@ -21,11 +23,38 @@ using PointCounter = std::function<int32_t(double x, double y)>;
 // second and once at the end.
 using ProgressListener = std::function<void(int32_t rowsDone, int32_t rows)>;
 
-// The counts of all pixels, row by row from the top, each row from the left,
-// computed on `threads` threads at the centres that PixelCentre gives.  The
-// result does not depend on the number of threads.  When `cancelled` becomes
-// true the threads stop after their current row and the result is empty.
+// Threads that compute the rows of renders, started once and kept until the
+// object goes.  Starting threads is not free (under Wine some 0.5 ms each, one
+// after another, so 7 to 10 ms for fifteen), while a deep view of a cheap
+// formula takes about ten milliseconds of fifteen threads' time: a program
+// starts its workers before it has work for them, and a render then costs the
+// rows alone.  The workers begin in a host thread's floating-point state.
+class RenderWorkers {
+ public:
+  // Returns once every worker is waiting for work.
+  explicit RenderWorkers(int32_t threads);
+  ~RenderWorkers();
+  RenderWorkers(const RenderWorkers&) = delete;
+  RenderWorkers& operator=(const RenderWorkers&) = delete;
+
+  // The counts of all pixels, row by row from the top, each row from the left,
+  // at the centres that PixelCentre gives.  The result does not depend on the
+  // number of threads.  When `cancelled` becomes true the threads stop after
+  // their current row and the result is empty.  One render at a time.
+  Counts Render(const PointCounter& count, const View& view, ImageSize size, const ProgressListener& progress,
+                const std::atomic<bool>& cancelled);
+
+ private:
+  struct Job;
+  struct Shared;
+  void Work();
+
+  std::unique_ptr<Shared> shared_;
+  std::vector<std::thread> threads_;
+};
+
+// A render on `threads` workers started for it alone.
 Counts RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
-                                  const ProgressListener& progress, const std::atomic<bool>& cancelled);
+                    const ProgressListener& progress, const std::atomic<bool>& cancelled);
 
 }  // namespace tessellum::preview

@@ -3,6 +3,7 @@
 // the preset settings, has a parameter block made for Apollo Circles, asks
 // CalcPointFloat for the count of every pixel centre, gives the block back,
 // unloads the module, and maps the counts to colours.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -138,6 +139,10 @@ int Run(const RenderOptions& options) {
   if (!options.pngPath.empty() && !png.Open(options.pngPath, error)) return Fail(kBadInput, error);
   if (!options.countsPath.empty() && !counts.Open(options.countsPath, error)) return Fail(kBadInput, error);
 
+  // Started first, so that the system makes the threads before the render
+  // instead of during it.
+  RenderWorkers workers(std::min(options.threads, options.size.height));
+
   const std::string modulePath = options.modulePath.empty() ? tessellum::host::ModuleBesideProgram() : options.modulePath;
   std::unique_ptr<PluginModule> module = PluginModule::Load(modulePath, error);
   if (!module) return Fail(kBadInput, error);
@@ -187,8 +192,8 @@ int Run(const RenderOptions& options) {
     std::signal(SIGINT, OnInterrupt);
     ProgressBar bar(!options.quiet && StandardErrorIsTerminal());
     const auto started = std::chrono::steady_clock::now();
-    result = RenderCounts(count, view, options.size, options.threads,
-                          [&bar](int32_t done, int32_t rows) { bar.Show(done, rows); }, interrupted);
+    result = workers.Render(count, view, options.size,
+                            [&bar](int32_t done, int32_t rows) { bar.Show(done, rows); }, interrupted);
     bar.Finish();
     if (interrupted.load()) return Fail(kInterrupted, "interrupted; no file written");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -223,6 +223,33 @@ TEST(RenderCounts, StopsWhenCancelled) {
   EXPECT_LE(calls.load(), 4 * 10) << "each thread finishes at most its current row";
 }
 
+TEST(RenderWorkers, RenderOnePictureAfterAnotherAlsoAfterACancelledOne) {
+  const PointCounter count = [](double x, double y) { return static_cast<int32_t>(x * 1000.0 + y * 7.0); };
+  const std::atomic<bool> notCancelled{false};
+  const auto nothing = [](int32_t, int32_t) {};
+  struct Picture {
+    View view;
+    ImageSize size;
+  };
+  const Picture pictures[] = {{{0, 0, 2}, {40, 30}}, {{1, -1, 0.5}, {3, 200}}, {{-2, 5, 9}, {200, 1}}};
+  for (int32_t threads : {1, 5}) {
+    RenderWorkers workers(threads);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const Picture& picture : pictures) {
+        EXPECT_EQ(workers.Render(count, picture.view, picture.size, nothing, notCancelled),
+                  RenderCounts(count, picture.view, picture.size, 1, nothing, notCancelled))
+            << threads << " threads, pass " << pass;
+      }
+      std::atomic<bool> cancelled{false};
+      const PointCounter cancelling = [&](double, double) {
+        cancelled.store(true);
+        return 0;
+      };
+      EXPECT_TRUE(workers.Render(cancelling, View{0, 0, 1}, ImageSize{10, 1000}, nothing, cancelled).empty());
+    }
+  }
+}
+
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
