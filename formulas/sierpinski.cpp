@@ -30,6 +30,27 @@ constexpr double kSmallestFastRise = 0x1p-1000;
 // count below kFastLevels bounds the level.
 constexpr int32_t kFastLevels = 1000;
 
+// A point this far right of a lower-right apex, or farther, is outside the
+// lower-left half, at every level below kFastLevels.  With rightDx =
+// fl(pointX - rightApexX) >= 2^-50, the real pointX - rightApexX is at least
+// 2^-50 (1 - 2^-53).  The apexes are rounded from apexX -+ quarter, which lie
+// within (-4, 4) (every apex x of the descent is within 2 + 2^-40 of the
+// origin), so each is off by at most 2^-52, and rightApexX - leftApexX >=
+// 2 quarter - 2^-51.  Adding up, pointX - leftApexX > 2 quarter, and, since
+// 2 quarter is a double and rounding is monotone, the left run
+// fl(pointX - leftApexX) >= 2 quarter.  The band test gives rise < halfHeight
+// = sqrt(3.0) quarter (rounded square root; halving is exact), so the run over
+// the rise exceeds 2 / 1.7320508075688772 > 1 and rounds to at least 1, which
+// is not below kSlope: the left slope test fails (or, where dy >= 0, its band
+// test does).
+// The same bound settles the lower-right half without a floor on the rise: if
+// rightDx <= fl(rise * kSlopeBelow), that product is at least 2^-50, so rise
+// > 2^-1000 and the threshold proof below holds; where rise < 2^-1000 the
+// quotient exceeds 2^950 and fl(rise * kSlopeAbove) < 2^-50 <= rightDx, so
+// the test that rightDx >= that product reports the half's failure correctly,
+// as it does (the product then <= 0) where dy >= 0.
+constexpr double kFarRight = 0x1p-50;
+
 // The slope test s > |dx / dy| of a triangle whose band test dy has passed,
 // where s = (width * 0.5) / height and dy < 0.
 //
@@ -151,39 +172,54 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   double bandFloor = triangle.height * -0.5;
   double quarter = triangle.width * 0.25;
   do {
-    if (!(dy > bandFloor)) {
+    if (dy > bandFloor) {
+      count = count + 1;
+    } else {
       // apexY - halfHeight, written as the addition it is.
       apexY = apexY + bandFloor;
       dy = pointY - apexY;
       if (!(dy > bandFloor)) return count;
-      const double leftApexX = apexX - quarter;
       const double rightApexX = apexX + quarter;
-      const double leftRun = AbsoluteValue(pointX - leftApexX);
+      const double rightDx = pointX - rightApexX;
       const double below = dy * -kSlopeBelow;
-      const double above = dy * -kSlopeAbove;
       int32_t step;
-      if (!(dy <= -kSmallestFastRise)) {
-        step = LowerHalfByDivision(pointX - leftApexX, pointX - rightApexX, dy, bandFloor);
-      } else if (leftRun >= above) {
-        const double rightRun = AbsoluteValue(pointX - rightApexX);
-        if (rightRun <= below) {
-          step = 3;
-        } else if (rightRun >= above) {
-          return count;
-        } else {
-          step = LowerHalfByDivision(pointX - leftApexX, pointX - rightApexX, dy, bandFloor);
+      if (rightDx >= kFarRight) {
+        // The lower-left half fails (see kFarRight); rightDx is the run.
+        if (rightDx <= below) {
+          count = count + 3;
+          apexX = rightApexX;
+          goto next;
         }
-      } else if (leftRun <= below) {
-        step = 2;
+        if (rightDx >= dy * -kSlopeAbove) return count;
+        step = LowerHalfByDivision(pointX - (apexX - quarter), rightDx, dy, bandFloor);
       } else {
-        step = LowerHalfByDivision(pointX - leftApexX, pointX - rightApexX, dy, bandFloor);
+        const double leftApexX = apexX - quarter;
+        const double leftDx = pointX - leftApexX;
+        if (dy <= -kSmallestFastRise) {
+          const double above = dy * -kSlopeAbove;
+          const double leftRun = AbsoluteValue(leftDx);
+          if (leftRun <= below) {
+            count = count + 2;
+            apexX = leftApexX;
+            goto next;
+          }
+          if (leftRun >= above) {
+            const double rightRun = AbsoluteValue(rightDx);
+            if (rightRun <= below) {
+              count = count + 3;
+              apexX = rightApexX;
+              goto next;
+            }
+            if (rightRun >= above) return count;
+          }
+        }
+        step = LowerHalfByDivision(leftDx, rightDx, dy, bandFloor);
       }
       if (step == 0) return count;
-      apexX = step == 2 ? leftApexX : rightApexX;
       count = count + step;
-    } else {
-      count = count + 1;
+      apexX = step == 2 ? apexX - quarter : rightApexX;
     }
+  next:
     bandFloor = bandFloor * 0.5;
     quarter = quarter * 0.5;
   } while (count < fastLimit);
