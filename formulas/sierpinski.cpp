@@ -149,97 +149,86 @@ int32_t DescendOneLevel(double pointX, double pointY, Triangle& triangle) {
 // halved height reaches zero by level 1077, after which the strict band test
 // fails for every point: the loop needs no bound besides maxIterations.
 //
-// The start triangle is never tested, so level 0 tests its top half in full.
-// From level 1 to kFastLevels - 1 the top half's test is shortened: its apex
-// is that of the half chosen the level before, so its dx and dy are the
-// operations on the operands of that half's test, and its slope bound is the
-// same kSlope; that test passed, so s > |dx / dy| and dy < 0 hold again, and
-// only dy > -halfHeight is left.  Its dy is kept from that test.  The levels
-// from kFastLevels on are tested in full.
+// Level 0 and the levels from kFastLevels on are tested in full.  In between
+// the top half's test is shortened: its apex is that of the half chosen the
+// level before, so its dx and dy are the operations on the operands of that
+// half's test, and its slope bound is the same kSlope; that test passed, so
+// s > |dx / dy| and dy < 0 hold again, and only dy > -halfHeight is left.
+// Its dy is kept from that test.
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   if (maxIterations <= 0) return maxIterations;
 
-  // The triangle: its apex, bandFloor = -halfHeight (the halves' band test is
-  // dy > bandFloor && dy < 0) and quarter = width * 0.25 (the lower apexes'
-  // offset), both halved exactly at every level; dy = pointY - apexY.
-  double apexX = 0.0;
-  double apexY = std::sqrt(3.0);       // 1.7320508075688772
-  double bandFloor = -std::sqrt(3.0);  // std::sqrt(12.0) * -0.5, exactly
-  double quarter = 1.0;
-  double dy = pointY - apexY;
-  int32_t count = 0;
+  Triangle triangle{0.0, std::sqrt(3.0), 4.0, std::sqrt(12.0)};  // height exactly 2 * apex y
+  int32_t count = DescendOneLevel(pointX, pointY, triangle);
+  if (count == 0) return 0;
+  if (count >= maxIterations) return maxIterations;
 
-  // Steps into the lower half that holds the point, after the top half has
-  // failed; false where neither does.
-  const auto enterLowerHalf = [&]() -> bool {
-    // apexY - halfHeight, written as the addition it is.
-    apexY = apexY + bandFloor;
-    dy = pointY - apexY;
-    if (!(dy > bandFloor)) return false;
-    const double rightApexX = apexX + quarter;
-    const double rightDx = pointX - rightApexX;
-    const double below = dy * -kSlopeBelow;
-    int32_t step;
-    if (rightDx >= kFarRight) {
-      // The lower-left half fails (see kFarRight); rightDx is the run.  The
-      // hint only lays this step out as the straight path through the loop,
-      // which measured faster on the benchmark views than the reverse.
-      if (rightDx <= below) [[likely]] {
-        count = count + 3;
-        apexX = rightApexX;
-        return true;
-      }
-      if (rightDx >= dy * -kSlopeAbove) return false;
-      step = LowerHalfByDivision(pointX - (apexX - quarter), rightDx, dy, bandFloor);
-    } else {
-      const double leftApexX = apexX - quarter;
-      const double leftDx = pointX - leftApexX;
-      if (dy <= -kSmallestFastRise) {
-        const double above = dy * -kSlopeAbove;
-        const double leftRun = AbsoluteValue(leftDx);
-        if (leftRun <= below) {
-          count = count + 2;
-          apexX = leftApexX;
-          return true;
-        }
-        if (leftRun >= above) {
-          const double rightRun = AbsoluteValue(rightDx);
-          if (rightRun <= below) {
-            count = count + 3;
-            apexX = rightApexX;
-            return true;
-          }
-          if (rightRun >= above) return false;
-        }
-      }
-      step = LowerHalfByDivision(leftDx, rightDx, dy, bandFloor);
-    }
-    if (step == 0) return false;
-    count = count + step;
-    apexX = step == 2 ? apexX - quarter : rightApexX;
-    return true;
-  };
-
-  if (dy > bandFloor && dy < 0.0 && SlopeTest{dy, 2.0, std::sqrt(3.0)}.Holds(pointX - apexX)) {
-    count = 1;
-  } else if (!enterLowerHalf()) {
-    return 0;
-  }
+  // The fast levels.  bandFloor is -halfHeight and quarter is width * 0.25
+  // (the lower apexes' offset), both halved exactly at every level.
   const int32_t fastLimit = maxIterations < kFastLevels ? maxIterations : kFastLevels;
-  for (;;) {
-    bandFloor = bandFloor * 0.5;
-    quarter = quarter * 0.5;
-    if (count >= fastLimit) break;
+  double apexX = triangle.apexX;
+  double apexY = triangle.apexY;
+  double dy = pointY - apexY;
+  double bandFloor = triangle.height * -0.5;
+  double quarter = triangle.width * 0.25;
+  do {
     if (dy > bandFloor) {
       count = count + 1;
-    } else if (!enterLowerHalf()) {
-      return count;
+    } else {
+      // apexY - halfHeight, written as the addition it is.
+      apexY = apexY + bandFloor;
+      dy = pointY - apexY;
+      if (!(dy > bandFloor)) return count;
+      const double rightApexX = apexX + quarter;
+      const double rightDx = pointX - rightApexX;
+      const double below = dy * -kSlopeBelow;
+      int32_t step;
+      if (rightDx >= kFarRight) {
+        // The lower-left half fails (see kFarRight); rightDx is the run.  The
+        // hint only lays this step out as the straight path through the loop,
+        // which measured faster on the benchmark views than the reverse.
+        if (rightDx <= below) [[likely]] {
+          count = count + 3;
+          apexX = rightApexX;
+          goto next;
+        }
+        if (rightDx >= dy * -kSlopeAbove) return count;
+        step = LowerHalfByDivision(pointX - (apexX - quarter), rightDx, dy, bandFloor);
+      } else {
+        const double leftApexX = apexX - quarter;
+        const double leftDx = pointX - leftApexX;
+        if (dy <= -kSmallestFastRise) {
+          const double above = dy * -kSlopeAbove;
+          const double leftRun = AbsoluteValue(leftDx);
+          if (leftRun <= below) {
+            count = count + 2;
+            apexX = leftApexX;
+            goto next;
+          }
+          if (leftRun >= above) {
+            const double rightRun = AbsoluteValue(rightDx);
+            if (rightRun <= below) {
+              count = count + 3;
+              apexX = rightApexX;
+              goto next;
+            }
+            if (rightRun >= above) return count;
+          }
+        }
+        step = LowerHalfByDivision(leftDx, rightDx, dy, bandFloor);
+      }
+      if (step == 0) return count;
+      count = count + step;
+      apexX = step == 2 ? apexX - quarter : rightApexX;
     }
-  }
+  next:
+    bandFloor = bandFloor * 0.5;
+    quarter = quarter * 0.5;
+  } while (count < fastLimit);
   if (count >= maxIterations) return maxIterations;
 
   // bandFloor and quarter are normal here, so these are exact.
-  Triangle triangle{apexX, apexY, quarter * 4.0, bandFloor * -2.0};
+  triangle = Triangle{apexX, apexY, quarter * 4.0, bandFloor * -2.0};
   for (;;) {
     const int32_t step = DescendOneLevel(pointX, pointY, triangle);
     if (step == 0) return count;
