@@ -23,6 +23,34 @@ constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
 // inexact), and the products of the division-free slope test may be.
 constexpr double kSmallestFastRise = 0x1p-1000;
 
+// The levels that the fast descent may test: up to level 999 the halves'
+// heights (sqrt(12.0) 2^-(level + 1)) and quarter widths (2^-level) are
+// normal, so every halving before them was exact and every slope bound is
+// kSlope.  A level is reached only with a count of at least the level, so a
+// count below kFastLevels bounds the level.
+constexpr int32_t kFastLevels = 1000;
+
+// A point this far right of a lower-right apex, or farther, is outside the
+// lower-left half, at every level below kFastLevels.  With rightDx =
+// fl(pointX - rightApexX) >= 2^-50, the real pointX - rightApexX is at least
+// 2^-50 (1 - 2^-53).  The apexes are rounded from apexX -+ quarter, which lie
+// within (-4, 4) (every apex x of the descent is within 2 + 2^-40 of the
+// origin), so each is off by at most 2^-52, and rightApexX - leftApexX >=
+// 2 quarter - 2^-51.  Adding up, pointX - leftApexX > 2 quarter, and, since
+// 2 quarter is a double and rounding is monotone, the left run
+// fl(pointX - leftApexX) >= 2 quarter.  The band test gives rise < halfHeight
+// = sqrt(3.0) quarter (rounded square root; halving is exact), so the run over
+// the rise exceeds 2 / 1.7320508075688772 > 1 and rounds to at least 1, which
+// is not below kSlope: the left slope test fails (or, where dy >= 0, its band
+// test does).
+// The same bound settles the lower-right half without a floor on the rise: if
+// rightDx <= fl(rise * kSlopeBelow), that product is at least 2^-50, so rise
+// > 2^-1000 and the threshold proof below holds; where rise < 2^-1000 the
+// quotient exceeds 2^950 and fl(rise * kSlopeAbove) < 2^-50 <= rightDx, so
+// the test that rightDx >= that product reports the half's failure correctly,
+// as it does (the product then <= 0) where dy >= 0.
+constexpr double kFarRight = 0x1p-50;
+
 // The slope test s > |dx / dy| of a triangle whose band test dy has passed,
 // where s = (width * 0.5) / height and dy < 0.
 //
@@ -56,6 +84,63 @@ struct SlopeTest {
   }
 };
 
+// The triangle that the descent is in.
+struct Triangle {
+  double apexX;
+  double apexY;
+  double width;
+  double height;
+};
+
+// One level of the descent with every test written out (the slope tests
+// division-free where that is proven): the count step of the half that holds
+// the point, which then becomes the triangle, or 0.  The two lower halves
+// share their apex height, and with it dy, the band test and the thresholds
+// of the slope test; each band test comes first, since it decides most halves
+// without a slope test.
+int32_t DescendOneLevel(double pointX, double pointY, Triangle& triangle) {
+  const double halfHeight = triangle.height * 0.5;
+  const double halfWidth = triangle.width * 0.5;
+  // The band test dy > -halfHeight && dy < 0 of each half, the first part
+  // with halfHeight negated exactly.
+  const double bandFloor = triangle.height * -0.5;
+  const double topDy = pointY - triangle.apexY;
+  int32_t step;
+  if (topDy > bandFloor && topDy < 0.0 && SlopeTest{topDy, halfWidth, halfHeight}.Holds(pointX - triangle.apexX)) {
+    step = 1;
+  } else {
+    const double lowerApexY = triangle.apexY - halfHeight;
+    const double lowerDy = pointY - lowerApexY;
+    if (!(lowerDy > bandFloor && lowerDy < 0.0)) return 0;
+    const SlopeTest lowerSlope{lowerDy, halfWidth, halfHeight};
+    const double leftApexX = triangle.apexX - triangle.width * 0.25;
+    const double rightApexX = triangle.apexX + triangle.width * 0.25;
+    if (lowerSlope.Holds(pointX - leftApexX)) {
+      step = 2;
+      triangle.apexX = leftApexX;
+    } else if (lowerSlope.Holds(pointX - rightApexX)) {
+      step = 3;
+      triangle.apexX = rightApexX;
+    } else {
+      return 0;
+    }
+    triangle.apexY = lowerApexY;
+  }
+  triangle.width = halfWidth;
+  triangle.height = halfHeight;
+  return step;
+}
+
+// The lower halves' tests with their divisions, for the rare points that the
+// thresholds leave undecided, at a level below kFastLevels (slope bound
+// kSlope): 2 for the lower-left half, 3 for the lower-right, 0 for neither.
+[[gnu::noinline, gnu::cold]] int32_t LowerHalfByDivision(double leftDx, double rightDx, double dy, double bandFloor) {
+  if (!(dy > bandFloor && dy < 0.0)) return 0;
+  if (kSlope > AbsoluteValue(leftDx / dy)) return 2;
+  if (kSlope > AbsoluteValue(rightDx / dy)) return 3;
+  return 0;
+}
+
 }  // namespace
 
 // Descends from the start triangle (side 4, apex (0, sqrt(3))) into whichever
@@ -64,49 +149,90 @@ struct SlopeTest {
 // halved height reaches zero by level 1077, after which the strict band test
 // fails for every point: the loop needs no bound besides maxIterations.
 //
-// Each half is inside when its slope test and its band test both hold; both
-// are pure, so the band is tested first and decides most halves without a
-// slope test.  The two lower halves share their apex height, and with it dy,
-// the band test and the thresholds of the slope test.
+// Level 0 and the levels from kFastLevels on are tested in full.  In between
+// the top half's test is shortened: its apex is that of the half chosen the
+// level before, so its dx and dy are the operations on the operands of that
+// half's test, and its slope bound is the same kSlope; that test passed, so
+// s > |dx / dy| and dy < 0 hold again, and only dy > -halfHeight is left.
+// Its dy is kept from that test.
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   if (maxIterations <= 0) return maxIterations;
 
-  double apexX = 0.0;
-  double apexY = std::sqrt(3.0);   // 1.7320508075688772
-  double width = 4.0;
-  double height = std::sqrt(12.0); // 3.4641016151377544, exactly 2 * apexY
-  int32_t count = 0;
+  Triangle triangle{0.0, std::sqrt(3.0), 4.0, std::sqrt(12.0)};  // height exactly 2 * apex y
+  int32_t count = DescendOneLevel(pointX, pointY, triangle);
+  if (count == 0) return 0;
+  if (count >= maxIterations) return maxIterations;
 
-  for (;;) {
-    const double halfHeight = height * 0.5;
-    const double halfWidth = width * 0.5;
-    // The band test dy > -halfHeight && dy < 0 of each half, the first part
-    // with halfHeight negated exactly.
-    const double bandFloor = height * -0.5;
-    const double topDy = pointY - apexY;
-    if (topDy > bandFloor && topDy < 0.0 && SlopeTest{topDy, halfWidth, halfHeight}.Holds(pointX - apexX)) {
+  // The fast levels.  bandFloor is -halfHeight and quarter is width * 0.25
+  // (the lower apexes' offset), both halved exactly at every level.
+  const int32_t fastLimit = maxIterations < kFastLevels ? maxIterations : kFastLevels;
+  double apexX = triangle.apexX;
+  double apexY = triangle.apexY;
+  double dy = pointY - apexY;
+  double bandFloor = triangle.height * -0.5;
+  double quarter = triangle.width * 0.25;
+  do {
+    if (dy > bandFloor) {
       count = count + 1;
-      width = halfWidth;
     } else {
-      const double lowerApexY = apexY - halfHeight;
-      const double lowerDy = pointY - lowerApexY;
-      if (!(lowerDy > bandFloor && lowerDy < 0.0)) return count;
-      const SlopeTest lowerSlope{lowerDy, halfWidth, halfHeight};
-      const double leftApexX = apexX - width * 0.25;
-      const double rightApexX = apexX + width * 0.25;
-      if (lowerSlope.Holds(pointX - leftApexX)) {
-        count = count + 2;
-        apexX = leftApexX;
-      } else if (lowerSlope.Holds(pointX - rightApexX)) {
-        count = count + 3;
-        apexX = rightApexX;
+      // apexY - halfHeight, written as the addition it is.
+      apexY = apexY + bandFloor;
+      dy = pointY - apexY;
+      if (!(dy > bandFloor)) return count;
+      const double rightApexX = apexX + quarter;
+      const double rightDx = pointX - rightApexX;
+      const double below = dy * -kSlopeBelow;
+      int32_t step;
+      if (rightDx >= kFarRight) {
+        // The lower-left half fails (see kFarRight); rightDx is the run.  The
+        // hint only lays this step out as the straight path through the loop,
+        // which measured faster on the benchmark views than the reverse.
+        if (rightDx <= below) [[likely]] {
+          count = count + 3;
+          apexX = rightApexX;
+          goto next;
+        }
+        if (rightDx >= dy * -kSlopeAbove) return count;
+        step = LowerHalfByDivision(pointX - (apexX - quarter), rightDx, dy, bandFloor);
       } else {
-        return count;
+        const double leftApexX = apexX - quarter;
+        const double leftDx = pointX - leftApexX;
+        if (dy <= -kSmallestFastRise) {
+          const double above = dy * -kSlopeAbove;
+          const double leftRun = AbsoluteValue(leftDx);
+          if (leftRun <= below) {
+            count = count + 2;
+            apexX = leftApexX;
+            goto next;
+          }
+          if (leftRun >= above) {
+            const double rightRun = AbsoluteValue(rightDx);
+            if (rightRun <= below) {
+              count = count + 3;
+              apexX = rightApexX;
+              goto next;
+            }
+            if (rightRun >= above) return count;
+          }
+        }
+        step = LowerHalfByDivision(leftDx, rightDx, dy, bandFloor);
       }
-      apexY = lowerApexY;
-      width = halfWidth;
+      if (step == 0) return count;
+      count = count + step;
+      apexX = step == 2 ? apexX - quarter : rightApexX;
     }
-    height = halfHeight;
+  next:
+    bandFloor = bandFloor * 0.5;
+    quarter = quarter * 0.5;
+  } while (count < fastLimit);
+  if (count >= maxIterations) return maxIterations;
+
+  // bandFloor and quarter are normal here, so these are exact.
+  triangle = Triangle{apexX, apexY, quarter * 4.0, bandFloor * -2.0};
+  for (;;) {
+    const int32_t step = DescendOneLevel(pointX, pointY, triangle);
+    if (step == 0) return count;
+    count = count + step;
     // The limit itself, also where the last step passed it by 1 or 2.
     if (count >= maxIterations) return maxIterations;
   }
