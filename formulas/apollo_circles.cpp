@@ -1,7 +1,8 @@
 #include "strict_double.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "circle.h"
 #include "formulas.h"
@@ -43,8 +44,14 @@ bool PointInGapTriangle(Point p1, Point p2, Point p3, Point p) {
 }
 
 // Bit for bit, so that NaN fields and signed zeros compare as the values they
-// are.
-bool SameBits(Circle first, Circle second) { return std::memcmp(&first, &second, sizeof(Circle)) == 0; }
+// are.  Field by field as integers rather than by memcmp, which GCC expands
+// into 16-byte loads of a circle just stored as three doubles; the radius
+// first, since a level knows its inner circle's radius before the centre.
+bool SameBits(Circle first, Circle second) {
+  return std::bit_cast<uint64_t>(first.radius) == std::bit_cast<uint64_t>(second.radius) &&
+         std::bit_cast<uint64_t>(first.x) == std::bit_cast<uint64_t>(second.x) &&
+         std::bit_cast<uint64_t>(first.y) == std::bit_cast<uint64_t>(second.y);
+}
 
 // A gap of the descent: its three circles in order, the radius of its inner
 // circle, and the values that its InnerTangentCircle and its triangle tests

@@ -268,8 +268,9 @@ TEST(Differential, ApolloGrids) {
 }
 
 // The circles of random paths through the packing, with the literal
-// implementation's own geometry: points on every circle's rim and the
-// tangency points that are the corners of the gap triangles.
+// implementation's own geometry: points on every circle's rim, the tangency
+// points that are the corners of the gap triangles, and points on their
+// edges.
 TEST(Differential, ApolloRimsAndTangencyPoints) {
   Comparison comparison("ApolloCircles rims");
   Random random(3);
@@ -286,10 +287,15 @@ TEST(Differential, ApolloRimsAndTangencyPoints) {
           const double angle = random.Uniform(0.0, 6.283185307179586);
           Comparison::Nudged(d.x + d.radius * std::cos(angle), d.y + d.radius * std::sin(angle), compare);
         }
-        for (const Circle& from : {a, b, c}) compareAt(reference::TangencyPoint(from, d));
-        compareAt(reference::TangencyPoint(a, b));
-        compareAt(reference::TangencyPoint(a, c));
-        compareAt(reference::TangencyPoint(b, c));
+        const reference::Point tAD = reference::TangencyPoint(a, d), tBD = reference::TangencyPoint(b, d),
+                               tCD = reference::TangencyPoint(c, d), tAB = reference::TangencyPoint(a, b),
+                               tAC = reference::TangencyPoint(a, c), tBC = reference::TangencyPoint(b, c);
+        for (const reference::Point& corner : {tAD, tBD, tCD, tAB, tAC, tBC}) compareAt(corner);
+        // The midpoints of the edges of the three smaller gaps' triangles,
+        // which the nudges move to either side of the edge.
+        const reference::Point edges[][2] = {{tAD, tBD}, {tAD, tAB}, {tBD, tAB}, {tAD, tCD}, {tAD, tAC},
+                                             {tCD, tAC}, {tBD, tCD}, {tBD, tBC}, {tCD, tBC}};
+        for (const auto& [from, to] : edges) compareAt({0.5 * (from.x + to.x), 0.5 * (from.y + to.y)});
         switch (random.Below(3)) {
           case 0:
             c = d;
