@@ -86,11 +86,12 @@ struct Gap {
 //
 // A level's inner radius depends on radii alone, its centre on the centres
 // and that radius, and the choice of the next gap on the centre, through
-// square roots and divisions.  So the radii of all three smaller gaps are
-// computed before the choice, beside the tangency points rather than after
-// them: the next level's centre can then start as soon as the choice is made.
-// Values computed for a gap not taken are dropped; the counts depend only on
-// the values of the gaps taken, which are those of the written arithmetic.
+// square roots and divisions.  The radii of the three smaller gaps are written
+// before the choice, so that none waits for it; the compiler moves each into
+// the branch that takes its gap, and forcing them to run first measured no
+// faster.  Values computed for a gap not taken are dropped; the counts depend
+// only on the values of the gaps taken, which are those of the written
+// arithmetic.
 //
 // Where the circles are far apart in size, the inner circle can round to the
 // circle it replaces, and the smaller gap is then the same gap, bit for bit.
