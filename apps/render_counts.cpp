@@ -1,11 +1,12 @@
 #include "render_counts.h"
 
 #include <algorithm>
+#include <chrono>
+#include <immintrin.h>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #endif
@@ -74,6 +75,29 @@ class Locked {
 constexpr uint32_t kForever = 0xFFFFFFFF;  // INFINITE on Windows
 constexpr uint32_t kProgressInterval = 100;
 
+// How long an idle worker watches for the next job before it sleeps.  When
+// fifteen sleeping workers are woken at once, some are put on a processor
+// that another already runs on and begin only at the scheduler's next tick
+// (3 to 6 ms later here); a worker that is still watching begins at once.
+// The renderer posts its job about 3 ms after its workers are ready.  On a
+// deep Four Circles view at fifteen threads under Wine, 12 renders took 15 to
+// 24 ms with watching and 16 to 30 ms without.
+constexpr std::chrono::milliseconds kWatchTime{20};
+
+// Returns when `number` is no longer `last`, when `stopping` is set or after
+// kWatchTime, giving the processor to any other thread that wants it.
+void WatchForChange(const std::atomic<uint32_t>& number, uint32_t last, const std::atomic<bool>& stopping) {
+  const auto until = std::chrono::steady_clock::now() + kWatchTime;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (number.load() != last || stopping.load()) return;
+      _mm_pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+    std::this_thread::yield();
+  }
+}
+
 }  // namespace
 
 struct RenderWorkers::Job {
@@ -95,8 +119,9 @@ struct RenderWorkers::Shared {
   Monitor monitor;
   int32_t waiting = 0;  // workers that have started and wait for work
   Job* job = nullptr;   // the render in progress; null between renders
-  uint64_t jobNumber = 0;
-  bool stopping = false;
+  // Written under the monitor, also read by workers watching without it.
+  std::atomic<uint32_t> jobNumber{0};
+  std::atomic<bool> stopping{false};
 };
 
 RenderWorkers::RenderWorkers(int32_t threads) : shared_(std::make_unique<Shared>()) {
@@ -122,8 +147,11 @@ void RenderWorkers::Work() {
   const Locked locked(shared.monitor);
   ++shared.waiting;
   shared.monitor.WakeAll();
-  uint64_t lastJob = 0;
+  uint32_t lastJob = 0;
   for (;;) {
+    shared.monitor.Unlock();
+    WatchForChange(shared.jobNumber, lastJob, shared.stopping);
+    shared.monitor.Lock();
     while (!shared.stopping && shared.jobNumber == lastJob) shared.monitor.Wait(kForever);
     if (shared.stopping) return;
     lastJob = shared.jobNumber;

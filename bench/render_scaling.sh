@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # How the renderer's speed grows with threads: the deepest view of each
 # formula at 1920x1080, rendered through Tessellum.dll under Wine with 1, 2, 4
-# and all cores, from the compute time tessellum-render reports.  Efficiency is
-# the speed-up divided by the threads.  Run after building the win32 preset.
+# and all cores, from the compute time tessellum-render reports (from handing
+# out the rows to the last row done; the workers are started before the module
+# is loaded).  Efficiency is the speed-up divided by the threads.  Then, for
+# comparison, what the machine's cores allow plain arithmetic on as many
+# threads (core_scaling).  Run after building the win32 preset.
 #   bench/render_scaling.sh [REPEATS]
 set -euo pipefail
 cd "$(dirname "$0")/../build/win32/bin"
@@ -22,7 +25,7 @@ seconds_for() {
   for _ in $(seq "$repeats"); do
     local line
     line=$(../wine-run tessellum-render.exe -f "$formula" -s 1920x1080 -c "$centre" -w "$width" -i "$limit" \
-           -t "$threads" --counts scaling.counts 2>/dev/null)
+           -t "$threads" --counts scaling.counts 2>/dev/null | tr -d '\r')
     local s=${line##*threads, }
     s=${s% s}
     if [ -z "$best" ] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$s; fi
@@ -42,3 +45,5 @@ for view in "${views[@]}"; do
   done
 done
 rm -f scaling.counts
+echo
+../wine-run ./core_scaling.exe 1 2 4 "$cores" | tr -d '\r'
