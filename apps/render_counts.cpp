@@ -27,8 +27,8 @@ void StartAsAHostThread() {
 }
 
 // A lock with one condition to wait for under it.  On Windows the system's own
-// are used: under Wine they wake fifteen waiting threads within about 0.2 ms,
-// where the C++ runtime's, which go through the Wine server, take 0.5 to 2 ms.
+// are used: under Wine they wake fifteen waiting threads within 0.2 to 0.4 ms,
+// where the C++ runtime's take 0.5 to 2 ms.
 #if defined(_WIN32)
 class Monitor {
  public:

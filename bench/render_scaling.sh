@@ -19,30 +19,37 @@ views=(
   "Apollo/limit_point 2 -0.036985331645101975,0.09195348009873582 1e-6 250"
 )
 
-# The best of the repeats: the least disturbed by anything else running.
+# The compute time of one render, in seconds.
 seconds_for() {
-  local formula=$1 centre=$2 width=$3 limit=$4 threads=$5 best=""
-  for _ in $(seq "$repeats"); do
-    local line
-    line=$(../wine-run tessellum-render.exe -f "$formula" -s 1920x1080 -c "$centre" -w "$width" -i "$limit" \
-           -t "$threads" --counts scaling.counts 2>/dev/null | tr -d '\r')
-    local s=${line##*threads, }
-    s=${s% s}
-    if [ -z "$best" ] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$s; fi
-  done
-  echo "$best"
+  local formula=$1 centre=$2 width=$3 limit=$4 threads=$5 line
+  line=$(../wine-run tessellum-render.exe -f "$formula" -s 1920x1080 -c "$centre" -w "$width" -i "$limit" \
+         -t "$threads" --counts scaling.counts 2>/dev/null | tr -d '\r')
+  line=${line##*threads, }
+  echo "${line% s}"
 }
 
+# The best of the repeats for each thread count: the least disturbed by
+# anything else running.  The machine's speed drifts by tens of percent over
+# seconds, so each repeat renders with every thread count in turn, and a slow
+# spell slows all of them rather than one.
+thread_counts=(1 2 4 "$cores")
 printf '%-24s %8s %10s %9s %11s\n' view threads seconds speed-up efficiency
 for view in "${views[@]}"; do
   read -r name formula centre width limit <<<"$view"
-  base=""
-  for threads in 1 2 4 "$cores"; do
-    s=$(seconds_for "$formula" "$centre" "$width" "$limit" "$threads")
-    [ -n "$base" ] || base=$s
-    awk -v n="$name" -v t="$threads" -v s="$s" -v b="$base" \
+  declare -A best=()
+  for _ in $(seq "$repeats"); do
+    for threads in "${thread_counts[@]}"; do
+      s=$(seconds_for "$formula" "$centre" "$width" "$limit" "$threads")
+      if [ -z "${best[$threads]:-}" ] || awk -v a="$s" -v b="${best[$threads]}" 'BEGIN { exit !(a < b) }'; then
+        best[$threads]=$s
+      fi
+    done
+  done
+  for threads in "${thread_counts[@]}"; do
+    awk -v n="$name" -v t="$threads" -v s="${best[$threads]}" -v b="${best[1]}" \
       'BEGIN { printf "%-24s %8d %10.3f %9.2f %10.0f%%\n", n, t, s, b / s, 100 * b / s / t }'
   done
+  unset best
 done
 rm -f scaling.counts
 echo
