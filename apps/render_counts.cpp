@@ -117,7 +117,7 @@ struct RenderWorkers::Job {
 // or they are to stop, and Render when a worker lets go of the job.
 struct RenderWorkers::Shared {
   Monitor monitor;
-  int32_t waiting = 0;  // workers that have started and wait for work
+  int32_t started = 0;  // workers that have begun and will next look for work
   Job* job = nullptr;   // the render in progress; null between renders
   // Written under the monitor, also read by workers watching without it.
   std::atomic<uint32_t> jobNumber{0};
@@ -129,7 +129,7 @@ RenderWorkers::RenderWorkers(int32_t threads) : shared_(std::make_unique<Shared>
   threads_.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
   const Locked locked(shared_->monitor);
-  while (shared_->waiting < count) shared_->monitor.Wait(kForever);
+  while (shared_->started < count) shared_->monitor.Wait(kForever);
 }
 
 RenderWorkers::~RenderWorkers() {
@@ -145,7 +145,7 @@ void RenderWorkers::Work() {
   StartAsAHostThread();
   Shared& shared = *shared_;
   const Locked locked(shared.monitor);
-  ++shared.waiting;
+  ++shared.started;
   shared.monitor.WakeAll();
   uint32_t lastJob = 0;
   for (;;) {
