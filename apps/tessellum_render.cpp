@@ -196,13 +196,14 @@ int Run(const RenderOptions& options) {
                             [&bar](int32_t done, int32_t rows) { bar.Show(done, rows); }, interrupted);
     bar.Finish();
     if (interrupted.load()) return Fail(kInterrupted, "interrupted; no file written");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
     if (!options.quiet) {
-      std::printf("%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %d threads, %.3f s\n",
+      std::printf("%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %d threads, %.1f ms\n",
                   catalogue[chosen].name.c_str(), catalogue[chosen].equationLabel.c_str(), options.size.width,
                   options.size.height, Shortest(view.centreX).c_str(), Shortest(view.centreY).c_str(),
-                  Shortest(view.width).c_str(), maxIterations, options.threads, seconds);
+                  Shortest(view.width).c_str(), maxIterations, options.threads, milliseconds);
     }
   }
   module.reset();

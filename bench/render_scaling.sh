@@ -19,13 +19,13 @@ views=(
   "Apollo/limit_point 2 -0.036985331645101975,0.09195348009873582 1e-6 250"
 )
 
-# The compute time of one render, in seconds.
-seconds_for() {
+# The compute time of one render, in milliseconds.
+milliseconds_for() {
   local formula=$1 centre=$2 width=$3 limit=$4 threads=$5 line
   line=$(../wine-run tessellum-render.exe -f "$formula" -s 1920x1080 -c "$centre" -w "$width" -i "$limit" \
          -t "$threads" --counts scaling.counts 2>/dev/null | tr -d '\r')
   line=${line##*threads, }
-  echo "${line% s}"
+  echo "${line% ms}"
 }
 
 # The best of the repeats for each thread count: the least disturbed by
@@ -33,13 +33,13 @@ seconds_for() {
 # seconds, so each repeat renders with every thread count in turn, and a slow
 # spell slows all of them rather than one.
 thread_counts=(1 2 4 "$cores")
-printf '%-24s %8s %10s %9s %11s\n' view threads seconds speed-up efficiency
+printf '%-24s %8s %10s %9s %11s\n' view threads ms speed-up efficiency
 for view in "${views[@]}"; do
   read -r name formula centre width limit <<<"$view"
   declare -A best=()
   for _ in $(seq "$repeats"); do
     for threads in "${thread_counts[@]}"; do
-      s=$(seconds_for "$formula" "$centre" "$width" "$limit" "$threads")
+      s=$(milliseconds_for "$formula" "$centre" "$width" "$limit" "$threads")
       if [ -z "${best[$threads]:-}" ] || awk -v a="$s" -v b="${best[$threads]}" 'BEGIN { exit !(a < b) }'; then
         best[$threads]=$s
       fi
@@ -47,7 +47,7 @@ for view in "${views[@]}"; do
   done
   for threads in "${thread_counts[@]}"; do
     awk -v n="$name" -v t="$threads" -v s="${best[$threads]}" -v b="${best[1]}" \
-      'BEGIN { printf "%-24s %8d %10.3f %9.2f %10.0f%%\n", n, t, s, b / s, 100 * b / s / t }'
+      'BEGIN { printf "%-24s %8d %10.1f %9.2f %10.0f%%\n", n, t, s, b / s, 100 * b / s / t }'
   done
   unset best
 done
