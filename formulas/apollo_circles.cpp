@@ -33,6 +33,23 @@ Point TangencyPoint(Circle from, Circle on) {
   return Point{s * ex + on.x, s * ey + on.y};
 }
 
+// TangencyPoint(first, on) and TangencyPoint(second, on) together, as SSE2
+// pairs whose lanes each round as the scalar operations would: the two points
+// of a level's first test then share one square root and one division, which
+// would otherwise wait for each other at the divider on the way to that test.
+void TangencyPointPair(Circle first, Circle second, Circle on, Point& ofFirst, Point& ofSecond) {
+  const __m128d onX = _mm_set1_pd(on.x);
+  const __m128d onY = _mm_set1_pd(on.y);
+  const __m128d ex = _mm_sub_pd(_mm_setr_pd(first.x, second.x), onX);
+  const __m128d ey = _mm_sub_pd(_mm_setr_pd(first.y, second.y), onY);
+  const __m128d distances = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
+  const __m128d s = _mm_div_pd(_mm_set1_pd(on.radius), distances);
+  const __m128d xs = _mm_add_pd(_mm_mul_pd(s, ex), onX);
+  const __m128d ys = _mm_add_pd(_mm_mul_pd(s, ey), onY);
+  ofFirst = Point{_mm_cvtsd_f64(xs), _mm_cvtsd_f64(ys)};
+  ofSecond = Point{_mm_cvtsd_f64(_mm_unpackhi_pd(xs, xs)), _mm_cvtsd_f64(_mm_unpackhi_pd(ys, ys))};
+}
+
 // Whether the point lies strictly inside the straight triangle p1 p2 p3: on the
 // same side of each edge as the opposite corner.  An edge, a corner, a
 // degenerate triangle (cv == 0) and any NaN give false.
@@ -105,8 +122,8 @@ int32_t DescendGap(Gap gap, Point p, int32_t depth, int32_t maxIterations) {
     if (IsInside(d, p)) return depth;
     if (depth == maxIterations) return maxIterations;
 
-    const Point tAD = TangencyPoint(a, d);
-    const Point tBD = TangencyPoint(b, d);
+    Point tAD, tBD;
+    TangencyPointPair(a, b, d, tAD, tBD);
 
     // Each smaller gap keeps two circles in their order and puts d third: its
     // first, second and second-by-first curvatures are the old gap's for
