@@ -6,6 +6,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -59,7 +60,11 @@ void ProgressBar::Finish() {
 
 bool StandardErrorIsTerminal() {
 #if defined(_WIN32)
-  return _isatty(_fileno(stderr)) != 0;
+  // _isatty holds for every character device, the null device among them, to
+  // which the bar would be drawn for nothing (under Wine at some 5 ms a line);
+  // only a console has a console mode.
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))), &mode) != 0;
 #else
   return isatty(fileno(stderr)) != 0;
 #endif

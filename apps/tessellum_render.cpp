@@ -191,13 +191,19 @@ int Run(const RenderOptions& options) {
 
     std::signal(SIGINT, OnInterrupt);
     ProgressBar bar(!options.quiet && StandardErrorIsTerminal());
+    // The compute time ends when the last row is done, before the bar is
+    // drawn for the last time.
     const auto started = std::chrono::steady_clock::now();
+    auto finished = started;
     result = workers.Render(count, view, options.size,
-                            [&bar](int32_t done, int32_t rows) { bar.Show(done, rows); }, interrupted);
+                            [&bar, &finished](int32_t done, int32_t rows) {
+                              if (done == rows) finished = std::chrono::steady_clock::now();
+                              bar.Show(done, rows);
+                            },
+                            interrupted);
     bar.Finish();
     if (interrupted.load()) return Fail(kInterrupted, "interrupted; no file written");
-    const double milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const double milliseconds = std::chrono::duration<double, std::milli>(finished - started).count();
 
     if (!options.quiet) {
       std::printf("%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %d threads, %.1f ms\n",
