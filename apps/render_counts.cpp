@@ -4,6 +4,8 @@
 #include <chrono>
 #include <immintrin.h>
 
+#include "processors.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -126,8 +128,11 @@ struct RenderWorkers::Shared {
 
 RenderWorkers::RenderWorkers(int32_t threads) : shared_(std::make_unique<Shared>()) {
   const int32_t count = std::max(threads, 1);
+  const std::vector<int32_t> processors = ProcessorsForThreads(count);
   threads_.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  for (const int32_t processor : processors) {
+    threads_.emplace_back([this, processor] { Work(processor); });
+  }
   const Locked locked(shared_->monitor);
   while (shared_->started < count) shared_->monitor.Wait(kForever);
 }
@@ -141,7 +146,8 @@ RenderWorkers::~RenderWorkers() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void RenderWorkers::Work() {
+void RenderWorkers::Work(int32_t processor) {
+  KeepOnProcessor(processor);
   StartAsAHostThread();
   Shared& shared = *shared_;
   const Locked locked(shared.monitor);

@@ -28,7 +28,9 @@ using ProgressListener = std::function<void(int32_t rowsDone, int32_t rows)>;
 // after another, so 7 to 10 ms for fifteen), while a deep view of a cheap
 // formula takes about ten milliseconds of fifteen threads' time: a program
 // starts its workers before it has work for them, and a render then costs the
-// rows alone.  The workers begin in a host thread's floating-point state.
+// rows alone.  The workers begin in a host thread's floating-point state, and
+// as many workers as the process has processors keep to one each
+// (processors.h).
 class RenderWorkers {
  public:
   // Returns once every worker is waiting for work.
@@ -47,7 +49,7 @@ class RenderWorkers {
  private:
   struct Job;
   struct Shared;
-  void Work();
+  void Work(int32_t processor);
 
   std::unique_ptr<Shared> shared_;
   std::vector<std::thread> threads_;

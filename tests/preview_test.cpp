@@ -8,7 +8,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #include "colour_map.h"
 #include "pending_file.h"
@@ -249,6 +258,53 @@ TEST(RenderWorkers, RenderOnePictureAfterAnotherAlsoAfterACancelledOne) {
     }
   }
 }
+
+#if defined(__linux__)
+// The processors the calling thread may run on.
+std::set<int> ThreadProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  EXPECT_EQ(pthread_getaffinity_np(pthread_self(), sizeof set, &set), 0);
+  std::set<int> processors;
+  for (int i = 0; i < CPU_SETSIZE; ++i) {
+    if (CPU_ISSET(i, &set)) processors.insert(i);
+  }
+  return processors;
+}
+
+// As many workers as the process may use processors keep to one each; a
+// single worker, and any other number, are left to the scheduler.
+TEST(RenderWorkers, KeepToAProcessorEachWhenTheyAreAsManyAsTheProcessors) {
+  const std::set<int> allowed = ThreadProcessors();
+  const std::atomic<bool> notCancelled{false};
+  const auto nothing = [](int32_t, int32_t) {};
+  const int32_t processorCount = static_cast<int32_t>(allowed.size());
+  for (const int32_t threads : {1, 2, processorCount, processorCount + 1}) {
+    const bool pinned = threads > 1 && threads == processorCount;
+    std::mutex mutex;
+    std::map<std::thread::id, std::set<int>> processorsOfWorker;
+    const PointCounter count = [&](double, double) {
+      const std::set<int> mine = ThreadProcessors();
+      const std::lock_guard<std::mutex> locked(mutex);
+      processorsOfWorker[std::this_thread::get_id()] = mine;
+      return 0;
+    };
+    RenderWorkers workers(threads);
+    workers.Render(count, View{0, 0, 1}, ImageSize{1, 3000}, nothing, notCancelled);
+    ASSERT_FALSE(processorsOfWorker.empty());
+    std::set<int> taken;
+    for (const auto& [worker, processors] : processorsOfWorker) {
+      if (!pinned) {
+        EXPECT_EQ(processors, allowed) << threads << " threads";
+        continue;
+      }
+      ASSERT_EQ(processors.size(), 1u) << threads << " threads";
+      EXPECT_TRUE(allowed.count(*processors.begin())) << threads << " threads";
+      EXPECT_TRUE(taken.insert(*processors.begin()).second) << "two workers share processor " << *processors.begin();
+    }
+  }
+}
+#endif
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
