@@ -1,22 +1,29 @@
 // How far this machine itself lets arithmetic scale over its cores, beside
-// which the renderer's efficiency is to be read: the same fixed piece of work
-// on 1, 2, 4 and all threads at once, each thread with a copy of its own, so
-// that nothing is shared but the processors.  Two kinds of work: a dependent
-// chain of subtractions and absolute values (latency-bound, as Four Circles'
-// descent is), and independent divisions and square roots (bound by the
-// divider's throughput, as Apollo Circles' descent largely is).  Efficiency is
-// the time of one thread over the time of the slowest of n.
+// which the renderer's efficiency is to be read: 1, 2, 4 and all threads
+// repeat the same small piece of work for a fixed time, each on its own data,
+// so that nothing is shared but the processors, and kept to processors as the
+// renderer's workers are.  Two kinds of work: a dependent chain of
+// subtractions and absolute values (latency-bound, as Four Circles' descent
+// is), and independent divisions and square roots (bound by the divider's
+// throughput, as Apollo Circles' descent largely is).  Efficiency is the work
+// that n threads do together over n times what one does alone: a processor
+// that runs slower while the others are busy (one that shares its core with
+// another, say) lowers it by its share, as it lowers a render whose rows are
+// handed out as threads come for them.
 //
 //   core_scaling [THREADS...]
 #include "strict_double.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include "processors.h"
 
 namespace {
 
@@ -44,22 +51,45 @@ volatile double seed = 0.7;
   return q[0] + q[1] + q[2] + q[3] + q[4] + q[5] + r[0] + r[1];
 }
 
-// The seconds until the last of `threads` threads has done `work` once.
+constexpr auto kMeasuringTime = std::chrono::milliseconds(200);
+
+// How many times `threads` threads together do `work` in kMeasuringTime, once
+// all of them have started.
 template <typename Work>
-double Seconds(int threads, Work work) {
-  const auto started = std::chrono::steady_clock::now();
+long Rounds(int threads, Work work) {
+  const std::vector<int32_t> processors = tessellum::preview::ProcessorsForThreads(threads);
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false}, stop{false};
+  std::atomic<long> rounds{0};
   std::vector<std::thread> running;
-  std::vector<double> sink(static_cast<size_t>(threads));
-  for (int i = 0; i < threads; ++i) running.emplace_back([&, i] { sink[static_cast<size_t>(i)] = work(); });
+  for (const int32_t processor : processors) {
+    running.emplace_back([&, processor] {
+      tessellum::preview::KeepOnProcessor(processor);
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
+      long mine = 0;
+      double sink = 0;
+      while (!stop.load()) {
+        sink += work();
+        ++mine;
+      }
+      rounds += mine;
+      if (sink == 0.123) std::puts("");  // keeps the work from being dropped
+    });
+  }
+  while (ready.load() < threads) std::this_thread::yield();
+  go = true;
+  std::this_thread::sleep_for(kMeasuringTime);
+  stop = true;
   for (std::thread& thread : running) thread.join();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return rounds.load();
 }
 
 // The best of five: the least disturbed by anything else running.
 template <typename Work>
-double Best(int threads, Work work) {
-  double best = 1e300;
-  for (int i = 0; i < 5; ++i) best = std::min(best, Seconds(threads, work));
+long Best(int threads, Work work) {
+  long best = 0;
+  for (int i = 0; i < 5; ++i) best = std::max(best, Rounds(threads, work));
   return best;
 }
 
@@ -76,15 +106,16 @@ int main(int argc, char** argv) {
     double (*work)(long);
     long amount;
   };
-  // About 0.2 s each on one thread.
-  const Kind kinds[] = {{"subtraction+abs chain", Chain, 150'000'000}, {"divisions+roots", Dividing, 10'000'000}};
-  std::printf("%-22s %8s %10s %11s\n", "work", "threads", "seconds", "efficiency");
+  // About 0.1 ms a round on one thread.
+  const Kind kinds[] = {{"subtraction+abs chain", Chain, 75'000}, {"divisions+roots", Dividing, 5'000}};
+  std::printf("%-22s %8s %14s %11s\n", "work", "threads", "rounds/thread", "efficiency");
   for (const Kind& kind : kinds) {
     const auto work = [&] { return kind.work(kind.amount); };
-    const double one = Best(1, work);
+    const long one = Best(1, work);
     for (int threads : counts) {
-      const double seconds = threads == 1 ? one : Best(threads, work);
-      std::printf("%-22s %8d %10.3f %10.0f%%\n", kind.name, threads, seconds, 100.0 * one / seconds);
+      const long rounds = threads == 1 ? one : Best(threads, work);
+      const double perThread = static_cast<double>(rounds) / threads;
+      std::printf("%-22s %8d %14.0f %10.0f%%\n", kind.name, threads, perThread, 100.0 * perThread / one);
     }
   }
   return 0;
