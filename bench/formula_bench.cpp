@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,34 @@ void ThroughputOf(benchmark::State& state, Step step) {
       benchmark::Counter(kChainLength * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The same for SSE2 pairs, timed per instruction, each of which performs two
+// of the operations.
+template <typename Step>
+void PairThroughputOf(benchmark::State& state, Step step) {
+  volatile double seed = 1.75;
+  for (auto _ : state) {
+    __m128d v[8];
+    for (int j = 0; j < 8; ++j) v[j] = _mm_setr_pd(seed + 0.5 * j, seed + 0.5 * j + 0.25);
+    for (int i = 0; i < kChainLength; i += 8) {
+      for (int j = 0; j < 8; ++j) v[j] = step(v[j]);
+      asm("" : "+x"(v[0]), "+x"(v[1]), "+x"(v[2]), "+x"(v[3]), "+x"(v[4]), "+x"(v[5]), "+x"(v[6]), "+x"(v[7]));
+    }
+    __m128d sum = v[0];
+    for (int j = 1; j < 8; ++j) sum = _mm_add_pd(sum, v[j]);
+    benchmark::DoNotOptimize(_mm_cvtsd_f64(sum));
+  }
+  state.counters["ns_per_op"] =
+      benchmark::Counter(kChainLength * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void DivisionPairThroughput(benchmark::State& state) {
+  PairThroughputOf(state, [](__m128d v) { return _mm_div_pd(_mm_set1_pd(6.0), v); });
+}
+
+void SquareRootPairThroughput(benchmark::State& state) {
+  PairThroughputOf(state, [](__m128d v) { return _mm_sqrt_pd(_mm_mul_pd(v, _mm_set1_pd(3.0))); });
+}
+
 void DivisionThroughput(benchmark::State& state) {
   ThroughputOf(state, [](double v) { return 6.0 / v; });
 }
@@ -212,6 +241,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("SubtractAbsChain", SubtractAbsChain);
   benchmark::RegisterBenchmark("DivisionThroughput", DivisionThroughput);
   benchmark::RegisterBenchmark("SquareRootThroughput", SquareRootThroughput);
+  benchmark::RegisterBenchmark("DivisionPairThroughput", DivisionPairThroughput);
+  benchmark::RegisterBenchmark("SquareRootPairThroughput", SquareRootPairThroughput);
 
   int passOnCount = static_cast<int>(passOn.size());
   benchmark::Initialize(&passOnCount, passOn.data());

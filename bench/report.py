@@ -48,26 +48,30 @@ def instructions_per_point(binary, sweep, stride):
         return int(totals.group(1).replace(",", "")) / points
 
 
+# The divider's instructions: scalar, and SSE2 pairs that perform two
+# operations each.
+DIVIDER_INSTRUCTIONS = {"divsd": "division", "vdivsd": "division", "divpd": "division pair",
+                        "sqrtsd": "root", "vsqrtsd": "root", "sqrtpd": "root pair"}
+
+
 def division_and_root_addresses(binary):
-    """The addresses of the binary's division and square-root instructions."""
+    """The addresses of the binary's division and square-root instructions, by kind."""
     listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", binary], check=True, capture_output=True,
                              text=True).stdout
-    addresses = {"division": set(), "root": set()}
+    addresses = {kind: set() for kind in DIVIDER_INSTRUCTIONS.values()}
     for line in listing.splitlines():
         match = re.match(r"^\s*([0-9a-f]+):\s+(\S+)", line)
         if not match:
             continue
-        mnemonic = match.group(2)
-        if mnemonic in ("divsd", "vdivsd"):
-            addresses["division"].add(int(match.group(1), 16))
-        elif mnemonic in ("sqrtsd", "vsqrtsd"):
-            addresses["root"].add(int(match.group(1), 16))
+        kind = DIVIDER_INSTRUCTIONS.get(match.group(2))
+        if kind is not None:
+            addresses[kind].add(int(match.group(1), 16))
     return addresses
 
 
 def divisions_and_roots_per_point(binary, sweep, stride, addresses):
-    """How many divisions and square roots of the binary's own code (the
-    runtime's sine and arc-cosine not included) one point executes."""
+    """How many instructions of each kind in `addresses` of the binary's own
+    code (the runtime's sine and arc-cosine not included) one point executes."""
     with tempfile.TemporaryDirectory() as directory:
         out = os.path.join(directory, "callgrind.out")
         run = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", "--dump-instr=yes",
@@ -75,7 +79,7 @@ def divisions_and_roots_per_point(binary, sweep, stride, addresses):
                               f"--sweep={sweep}", f"--stride={stride}"],
                              check=True, capture_output=True, text=True)
         points = int(run.stdout.split()[1])
-        executed = {"division": 0, "root": 0}
+        executed = {kind: 0 for kind in addresses}
         in_binary = False
         skip_call_cost = False
         with open(out) as profile:
@@ -95,7 +99,7 @@ def divisions_and_roots_per_point(binary, sweep, stride, addresses):
                                 executed[kind] += int(cost)
                 elif line.startswith(("cob=", "cfi=", "cfl=", "cfn=")):
                     pass
-        return executed["division"] / points, executed["root"] / points
+        return {kind: count / points for kind, count in executed.items()}
 
 
 def main():
@@ -132,10 +136,13 @@ def main():
               f"| {count:.2f} | {ir['literal']:.0f} | {ir['product']:.0f} |")
 
     chain = timings["SubtractAbsChain"]["ns_per_op"]
-    division = timings["DivisionThroughput"]["ns_per_op"]
-    root = timings["SquareRootThroughput"]["ns_per_op"]
-    print(f"\nsubtraction + absolute value chain: {chain:.3f} ns per link; "
-          f"division: {division:.3f} ns, square root: {root:.3f} ns each at full throughput\n")
+    cost = {"division": timings["DivisionThroughput"]["ns_per_op"],
+            "root": timings["SquareRootThroughput"]["ns_per_op"],
+            "division pair": timings["DivisionPairThroughput"]["ns_per_op"],
+            "root pair": timings["SquareRootPairThroughput"]["ns_per_op"]}
+    print(f"\nsubtraction + absolute value chain: {chain:.3f} ns per link; at full throughput, "
+          f"division: {cost['division']:.3f} ns, square root: {cost['root']:.3f} ns; per SSE2 pair instruction, "
+          f"division: {cost['division pair']:.3f} ns, square root: {cost['root pair']:.3f} ns\n")
     # Levels per point as the literal implementation's instrumented descent
     # counts them, the last, failing level included.
     for view in ("FourCircles/limit_point", "FourCircles/small_circle"):
@@ -152,12 +159,14 @@ def main():
     addresses = division_and_root_addresses(binary)
     for view in ("Apollo/limit_point", "Apollo/small_circle"):
         ns, _ = table[view]
-        divisions, roots = divisions_and_roots_per_point(binary, f"{view}/product", arguments.callgrind_stride,
-                                                          addresses)
-        floor = divisions * division + roots * root
+        executed = divisions_and_roots_per_point(binary, f"{view}/product", arguments.callgrind_stride, addresses)
+        floor = sum(executed[kind] * cost[kind] for kind in executed)
+        divisions = executed["division"] + 2 * executed["division pair"]
+        roots = executed["root"] + 2 * executed["root pair"]
         print(f"{view}: product {ns['product'] / ns['literal']:.3f} times the literal's time; it executes "
-              f"{divisions:.1f} divisions and {roots:.1f} square roots per point, {floor:.1f} ns at full "
-              f"throughput: {ns['product'] / floor:.2f} times that")
+              f"{divisions:.1f} divisions and {roots:.1f} square roots per point ({executed['division pair']:.1f} "
+              f"and {executed['root pair']:.1f} SSE2 pairs of them), {floor:.1f} ns at full throughput: "
+              f"{ns['product'] / floor:.2f} times that")
     return 0
 
 
