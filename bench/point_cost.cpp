@@ -60,7 +60,8 @@ double NanosecondsPerPoint(Count count, const std::vector<Point>& points, int ro
     const auto start = std::chrono::steady_clock::now();
     for (const Point& p : points) {
       if constexpr (kGuarded) {
-        checksum += InDefaultFloatingPointEnvironment([&] { return count(p.x, p.y, kLimit); }, [] { return false; });
+        checksum += InDefaultFloatingPointEnvironment([&] { return count(p.x, p.y, kLimit); },
+                                                       [](int32_t&) { return false; });
       } else {
         checksum += count(p.x, p.y, kLimit);
       }

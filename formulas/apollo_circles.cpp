@@ -9,6 +9,8 @@
 #include "circle.h"
 #include "correctly_rounded.h"
 #include "formulas.h"
+#include "quiet_descent.h"
+#include "quiet_inputs.h"
 #include "tangent_circle_parts.h"
 
 namespace tessellum {
@@ -27,29 +29,40 @@ bool IsInside(Circle circle, Point p) {
 }
 
 // The point of the rim of `on` that faces the centre of `from`; where the two
-// circles touch, the point where they meet.
-Point TangencyPoint(Circle from, Circle on) {
+// circles touch, the point where they meet.  A checking Bounds checks the
+// distance before dividing by it, and the point; false where it gives up.
+template <typename Bounds>
+bool TangencyPoint(Circle from, Circle on, const Bounds& bounds, Point& point) {
   const double ex = from.x - on.x;
   const double ey = from.y - on.y;
-  const double s = on.radius / std::sqrt(ex * ex + ey * ey);
-  return Point{s * ex + on.x, s * ey + on.y};
+  const double distance = std::sqrt(ex * ex + ey * ey);
+  if (Bounds::kChecks && !quiet_descent::IsDivisor(distance) && bounds.Leave()) return false;
+  const double s = on.radius / distance;
+  point = Point{s * ex + on.x, s * ey + on.y};
+  return !Bounds::kChecks || (quiet_descent::IsCoordinate(point.x) && quiet_descent::IsCoordinate(point.y)) ||
+         !bounds.Leave();
 }
 
 // TangencyPoint(first, on) and TangencyPoint(second, on) together, as SSE2
 // pairs whose lanes each round as the scalar operations would: the two points
 // of a level's first test then share one square root and one division, which
 // would otherwise wait for each other at the divider on the way to that test.
-void TangencyPointPair(Circle first, Circle second, Circle on, Point& ofFirst, Point& ofSecond) {
+// Checked as TangencyPoint.
+template <typename Bounds>
+bool TangencyPointPair(Circle first, Circle second, Circle on, const Bounds& bounds, Point& ofFirst,
+                       Point& ofSecond) {
   const __m128d onX = _mm_set1_pd(on.x);
   const __m128d onY = _mm_set1_pd(on.y);
   const __m128d ex = _mm_sub_pd(_mm_setr_pd(first.x, second.x), onX);
   const __m128d ey = _mm_sub_pd(_mm_setr_pd(first.y, second.y), onY);
   const __m128d distances = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
+  if (Bounds::kChecks && !quiet_descent::AreDivisors(distances) && bounds.Leave()) return false;
   const __m128d s = _mm_div_pd(_mm_set1_pd(on.radius), distances);
   const __m128d xs = _mm_add_pd(_mm_mul_pd(s, ex), onX);
   const __m128d ys = _mm_add_pd(_mm_mul_pd(s, ey), onY);
   ofFirst = Point{_mm_cvtsd_f64(xs), _mm_cvtsd_f64(ys)};
   ofSecond = Point{_mm_cvtsd_f64(_mm_unpackhi_pd(xs, xs)), _mm_cvtsd_f64(_mm_unpackhi_pd(ys, ys))};
+  return !Bounds::kChecks || quiet_descent::AreCoordinates(xs, ys) || !bounds.Leave();
 }
 
 // Whether the point lies strictly inside the straight triangle p1 p2 p3: on the
@@ -180,8 +193,10 @@ struct Descent {
 };
 
 // Where the descent goes after a level: nowhere (the count is known), or to
-// the next gap, kept in the memo or to be computed from descent.gap.
-enum NextLevel { kEnds, kNextKept, kNextComputed };
+// the next gap, kept in the memo or to be computed from descent.gap; or, in a
+// quiet descent, nowhere, since the level's next operation lies outside the
+// proven bounds and the count is not known.
+enum NextLevel { kEnds, kNextKept, kNextComputed, kNotQuiet };
 
 // One level of the descent, computed (kKept false) or kept in the memo by an
 // earlier point (kKept true): its tests, and the tail where the next gap is
@@ -195,9 +210,13 @@ enum NextLevel { kEnds, kNextKept, kNextComputed };
 // wait for them.  A kept level reads each value from its record where a test
 // first needs it, and computes (and keeps) the ones that no point before
 // needed.
-template <bool kKeeps, bool kKept>
+//
+// A checking Bounds (quiet_descent.h) checks the bounds where QuietDescent
+// (below) says; where it gives up, the level returns kNotQuiet before the
+// operation outside them, having kept nothing that lies outside them.
+template <bool kKeeps, bool kKept, typename Bounds>
 [[gnu::always_inline]] inline NextLevel DescendLevel(Descent& descent, Point p, int32_t maxIterations,
-                                                     ApolloMemo* memo, int32_t& count) {
+                                                     ApolloMemo* memo, const Bounds& bounds, int32_t& count) {
   using namespace apollo;
   constexpr int32_t kSpare = kKeptLevels;
   Level* const record = descent.record;
@@ -216,7 +235,8 @@ template <bool kKeeps, bool kKept>
     known = record->known;
     d = Circle{record->innerX, record->innerY, gap.innerRadius};
   } else {
-    d = InnerTangentCircleOfRadius(gap.a, gap.b, gap.c, gap.innerRadius);
+    if (Bounds::kChecks && !quiet_descent::IsRadius(gap.innerRadius) && bounds.Leave()) return kNotQuiet;
+    if (!PlaceInnerTangentCircle(gap.a, gap.b, gap.c, gap.innerRadius, bounds, d)) return kNotQuiet;
     if (kKeeps) {
       record->gap = gap;
       record->innerX = d.x;
@@ -242,7 +262,7 @@ template <bool kKeeps, bool kKept>
     t.tBD = record->tBD;
   } else {
     const Circle a = gap.a, b = gap.b, c = gap.c;
-    TangencyPointPair(a, b, d, t.tAD, t.tBD);
+    if (!TangencyPointPair(a, b, d, bounds, t.tAD, t.tBD)) return kNotQuiet;
     const GapCurvatures& k = gap.curvatures;
     const double kD = 1.0 / d.radius;
     const double kDA = 1.0 / (d.radius * a.radius);
@@ -270,14 +290,18 @@ template <bool kKeeps, bool kKept>
 
   // The starting gap's tangency points, each computed when its test is first
   // reached; every other gap has them from the gap before.
-  const auto ensure = [&](Point Gap::*field, LevelValues flag, Circle from, Circle on) {
-    if ((known & flag) != 0) return;
-    gap.*field = TangencyPoint(from, on);
+  // False where the Bounds gave up on it.
+  const auto ensure = [&](Point Gap::*field, LevelValues flag, Circle from, Circle on) -> bool {
+    if ((known & flag) != 0) return true;
+    Point point;
+    if (!TangencyPoint(from, on, bounds, point)) return false;
+    gap.*field = point;
     known |= flag;
     if (kKeeps) {
       record->gap.*field = gap.*field;
       record->known = known;
     }
+    return true;
   };
 
   // The tail: the smaller gap `step` is chosen, on kept values or computed
@@ -305,7 +329,7 @@ template <bool kKeeps, bool kKept>
     return kNextKept;
   };
 
-  ensure(&Gap::tAB, kKnowsAB, gap.a, gap.b);
+  if (!ensure(&Gap::tAB, kKnowsAB, gap.a, gap.b)) return kNotQuiet;
   if (PointInGapTriangle(t.tAD, t.tBD, gap.tAB, p)) return enter(std::integral_constant<int32_t, 1>{});
   if (depth + 1 == maxIterations) {
     count = maxIterations;
@@ -314,20 +338,20 @@ template <bool kKeeps, bool kKept>
   if (kKept && (known & kKnowsCD) != 0) {
     t.tCD = record->tCD;
   } else {
-    t.tCD = TangencyPoint(gap.c, d);
+    if (!TangencyPoint(gap.c, d, bounds, t.tCD)) return kNotQuiet;
     known |= kKnowsCD;
     if (kKeeps) {
       record->tCD = t.tCD;
       record->known = known;
     }
   }
-  ensure(&Gap::tAC, kKnowsAC, gap.a, gap.c);
+  if (!ensure(&Gap::tAC, kKnowsAC, gap.a, gap.c)) return kNotQuiet;
   if (PointInGapTriangle(t.tAD, t.tCD, gap.tAC, p)) return enter(std::integral_constant<int32_t, 2>{});
   if (depth + 2 == maxIterations) {
     count = maxIterations;
     return kEnds;
   }
-  ensure(&Gap::tBC, kKnowsBC, gap.b, gap.c);
+  if (!ensure(&Gap::tBC, kKnowsBC, gap.b, gap.c)) return kNotQuiet;
   if (PointInGapTriangle(t.tBD, t.tCD, gap.tBC, p)) return enter(std::integral_constant<int32_t, 3>{});
   count = maxIterations;
   return kEnds;
@@ -372,11 +396,11 @@ template <bool kKeeps, bool kKept>
 // before the choice, so that none waits for it.  Values computed for a gap not
 // taken are dropped or kept unused; the counts depend only on the values of
 // the gaps taken, which are those of the written arithmetic.
-template <bool kKeeps>
-int32_t DescendGap(const apollo::StartingConfiguration& start, Point p, int32_t depth, int32_t maxIterations,
-                   ApolloMemo* memo) {
+// False where the Bounds gave up, with the count unknown.
+template <bool kKeeps, typename Bounds>
+bool DescendGap(const apollo::StartingConfiguration& start, Point p, int32_t depth, int32_t maxIterations,
+                ApolloMemo* memo, const Bounds& bounds, int32_t& count) {
   Descent descent{Gap{}, 0, depth, 0, kKeeps ? &memo->levels[0] : nullptr, RecurrenceWatch{}};
-  int32_t count;
   if (kKeeps && memo->keptLevels > 0) {
     // The kept levels, until the point parts from them; the computed ones
     // follow, and a descent never goes back from those, which no point before
@@ -384,26 +408,36 @@ int32_t DescendGap(const apollo::StartingConfiguration& start, Point p, int32_t 
     // a computed level is assigned only when the walk ends, so that no
     // register carries it through the walk.
     for (;;) {
-      const NextLevel next = DescendLevel<true, true>(descent, p, maxIterations, memo, count);
-      if (next == kEnds) return count;
+      const NextLevel next = DescendLevel<true, true>(descent, p, maxIterations, memo, bounds, count);
+      if (next == kEnds) return true;
+      if (next == kNotQuiet) return false;
       if (next == kNextComputed) break;
     }
   } else {
     descent.gap = Gap{{}, {}, {}, start.firstRadius, start.circle1, start.circle2, start.circle3, start.curvatures};
   }
   for (;;) {
-    if (DescendLevel<kKeeps, false>(descent, p, maxIterations, memo, count) == kEnds) return count;
+    const NextLevel next = DescendLevel<kKeeps, false>(descent, p, maxIterations, memo, bounds, count);
+    if (next == kEnds) return true;
+    if (next == kNotQuiet) return false;
   }
 }
 
-template <bool kKeeps>
-int32_t CountInPacking(const apollo::StartingConfiguration& start, Point p, int32_t maxIterations,
-                       ApolloMemo* memo) {
-  if (IsInside(start.circle1, p)) return maxIterations > 0 ? 0 : maxIterations;
-  if (IsInside(start.circle2, p)) return maxIterations > 1 ? 1 : maxIterations;
-  if (IsInside(start.circle3, p)) return maxIterations > 2 ? 2 : maxIterations;
-  if (maxIterations <= 3) return maxIterations;
-  return DescendGap<kKeeps>(start, p, 3, maxIterations, memo);
+template <bool kKeeps, typename Bounds>
+bool CountInPacking(const apollo::StartingConfiguration& start, Point p, int32_t maxIterations, ApolloMemo* memo,
+                    const Bounds& bounds, int32_t& count) {
+  if (IsInside(start.circle1, p)) {
+    count = maxIterations > 0 ? 0 : maxIterations;
+  } else if (IsInside(start.circle2, p)) {
+    count = maxIterations > 1 ? 1 : maxIterations;
+  } else if (IsInside(start.circle3, p)) {
+    count = maxIterations > 2 ? 2 : maxIterations;
+  } else if (maxIterations <= 3) {
+    count = maxIterations;
+  } else {
+    return DescendGap<kKeeps>(start, p, 3, maxIterations, memo, bounds, count);
+  }
+  return true;
 }
 
 // Three touching starting circles: circle 1 at the origin, circle 2 beside it
@@ -441,25 +475,120 @@ int32_t CountInPacking(const apollo::StartingConfiguration& start, Point p, int3
   return apollo::StartingConfiguration{circle1, circle2, circle3, curvatures, firstRadius};
 }
 
+// A radius within quiet_descent's bounds, by its bits, which may be those of a
+// NaN: a positive double's bits order as its values do, and those of
+// negative numbers and NaNs lie outside the range.
+bool IsQuietRadiusBits(double r) {
+  const uint64_t bits = std::bit_cast<uint64_t>(r);
+  return bits >= std::bit_cast<uint64_t>(quiet_descent::kSmallestRadius) &&
+         bits <= std::bit_cast<uint64_t>(quiet_descent::kLargestRadius);
+}
+
+// Whether the starting configuration lies within quiet_descent's bounds, by
+// bits alone: computed in any thread, it may hold NaNs.
+bool IsQuietCircleBits(Circle circle) {
+  return IsQuietRadiusBits(circle.radius) && MagnitudeBelowPowerOfTwo<64>(circle.x) &&
+         MagnitudeBelowPowerOfTwo<64>(circle.y);
+}
+
+bool IsQuietStart(const apollo::StartingConfiguration& start) {
+  return IsQuietRadiusBits(start.firstRadius) && IsQuietCircleBits(start.circle1) &&
+         IsQuietCircleBits(start.circle2) && IsQuietCircleBits(start.circle3);
+}
+
+// QuietDescent: the count of CountWithMemo<true> for a thread whose MXCSR
+// rounds to nearest without flush-to-zero or denormals-are-zero and unmasks
+// any of invalid, division by zero and overflow.  It raises none of those
+// three, or gives up (returns false) before the first operation that could,
+// leaving the memo as the next point may read it.  The rounding is that of
+// the default environment, so every value and count it computes is the one
+// computed there.
+//
+// Why nothing raises.  Say a value is in bounds where quiet_descent.h's test
+// holds of it: a coordinate below 2^64 in magnitude, a radius in
+// [2^-400, 2^62].  The descent starts only where the point's coordinates and
+// the starting configuration's centres and radii (the first inner radius
+// among them) are in bounds, tested on their bits.  Every circle, inner
+// radius and tangency point that a level reads is in bounds: the starting
+// gap's, or tested where it was computed and before it was kept, by this
+// call or, while memo->levelsQuiet holds, by an earlier quiet one (a level's
+// inner radius at the top of the level, before anything is kept).  Every
+// curvature of a gap is 1 / r or 1 / (r r') of in-bounds radii (CurvaturesOf,
+// SmallerGap): in [2^-62, 2^400] or [2^-124, 2^800].  Then every operand is
+// finite, and every result is finite and below 2^1000:
+//  - the inner circle (PlaceInnerTangentCircle): (r + r1)^2 < 2^126 and the
+//    squares of coordinates < 2^128, so a2, a3 < 2^131; their products with
+//    differences of coordinates (< 2^65) < 2^196; y's numerator < 2^197 and
+//    divisor < 2^132, which is tested to be at least 2^-800 in magnitude, so
+//    |y| < 2^997; y is then tested in bounds, so x's numerator is < 2^132,
+//    and with its divisor tested, |x| < 2^932; x is then tested in bounds.
+//  - IsInside: differences < 2^65, squares and their sum < 2^131, r^2 < 2^124.
+//  - a tangency point: differences < 2^65, the square root of a sum of
+//    squares < 2^66, which is tested to be at least 2^-800, so the scale
+//    radius / distance < 2^862 and the point's coordinates < 2^928; they are
+//    then tested in bounds.
+//  - the smaller gaps' curvatures: 1 / d.radius in [2^-62, 2^400], and
+//    1 / (d.radius r) of a product in [2^-800, 2^124]; InnerTangentRadius
+//    adds three curvatures (< 2^402), takes the square root of a positive sum
+//    below 2^802, and divides 1 by a sum in [2^-62, 2^403]: a positive radius
+//    of at most 2^62, tested where a level takes it as its inner radius.
+//  - PointInGapTriangle: differences < 2^65, products < 2^130, the cross
+//    products < 2^131, their products < 2^264.
+// Every bound is a power of two and rounding is monotone, so rounded results
+// keep within them.  So no operand is infinite or NaN and no operation, no
+// ordered comparison included, raises invalid; no divisor is zero; nothing
+// overflows.  Underflow and inexact are masked here as in the default state
+// and deliver their default results.  The tests compare finite values only.
+// The count in the default environment (the Note descent) keeps whatever it
+// computes.  By the same induction, its first value out of bounds is one
+// that a check finds so, and that check clears memo->levelsQuiet; a quiet
+// descent that finds it clear drops the kept levels before it sets it again,
+// and new radii, with nothing kept, set it too.  So while the start is in
+// bounds and memo->levelsQuiet is set, every kept value is in bounds.  (With
+// the start out of bounds the kept values may be anything, but no quiet
+// descent reads them: it gives up on that start.)
+
 // With a memo, the starting configuration is computed once for each change of
 // the radii's bits: 0 and -0 are equal radii that make different packings, and
 // a NaN radius, equal to nothing, still finds its own configuration again.  A
 // function of its own, so that the count without a memo keeps its compact
-// code.
-[[gnu::noinline]] int32_t CountWithMemo(Point p, int32_t maxIterations, ApolloRadii radii, ApolloMemo* memo) {
+// code.  A quiet count (kQuiet) gives up on radii whose configuration it does
+// not hold, since the configuration's arithmetic has no proof.  The count in
+// the default environment checks the same bounds, to note where it leaves
+// them; its descent then also has the shape of the quiet one, which GCC
+// compiles with fewer stalls on the values it spills and reloads than the
+// unchecked shape: with the checks, it is the faster of the two
+// (bench/README.md).
+template <bool kQuiet>
+[[gnu::noinline]] bool CountWithMemo(Point p, int32_t maxIterations, ApolloRadii radii, ApolloMemo* memo,
+                                     int32_t& count) {
   const uint64_t bits1 = std::bit_cast<uint64_t>(radii.radius1);
   const uint64_t bits2 = std::bit_cast<uint64_t>(radii.radius2);
   const uint64_t bits3 = std::bit_cast<uint64_t>(radii.radius3);
   if (memo->startKnown == 0 || memo->radiusBits[0] != bits1 || memo->radiusBits[1] != bits2 ||
       memo->radiusBits[2] != bits3) {
+    if (kQuiet) return false;
     memo->start = StartingConfigurationOf(radii);
     memo->radiusBits[0] = bits1;
     memo->radiusBits[1] = bits2;
     memo->radiusBits[2] = bits3;
     memo->startKnown = 1;
+    memo->startQuiet = IsQuietStart(memo->start);
     memo->keptLevels = 0;
+    memo->levelsQuiet = 1;
   }
-  return CountInPacking<true>(memo->start, p, maxIterations, memo);
+  if constexpr (kQuiet) {
+    if (memo->startQuiet == 0 || !MagnitudeBelowPowerOfTwo<64>(p.x) || !MagnitudeBelowPowerOfTwo<64>(p.y)) {
+      return false;
+    }
+    if (memo->levelsQuiet == 0) {
+      memo->keptLevels = 0;
+      memo->levelsQuiet = 1;
+    }
+    return CountInPacking<true>(memo->start, p, maxIterations, memo, quiet_descent::GiveUp{}, count);
+  } else {
+    return CountInPacking<true>(memo->start, p, maxIterations, memo, quiet_descent::Note{&memo->levelsQuiet}, count);
+  }
 }
 
 }  // namespace
@@ -468,8 +597,19 @@ int32_t CountInPacking(const apollo::StartingConfiguration& start, Point p, int3
 // point.
 int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii, ApolloMemo* memo) {
   const Point p{pointX, pointY};
-  if (memo != nullptr) return CountWithMemo(p, maxIterations, radii, memo);
-  return CountInPacking<false>(StartingConfigurationOf(radii), p, maxIterations, nullptr);
+  int32_t count;
+  if (memo != nullptr) {
+    CountWithMemo<false>(p, maxIterations, radii, memo, count);
+  } else {
+    CountInPacking<false>(StartingConfigurationOf(radii), p, maxIterations, nullptr, quiet_descent::Unchecked{},
+                          count);
+  }
+  return count;
+}
+
+bool CalcApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii,
+                              ApolloMemo* memo, int32_t& count) {
+  return memo != nullptr && CountWithMemo<true>(Point{pointX, pointY}, maxIterations, radii, memo, count);
 }
 
 }  // namespace tessellum

@@ -97,6 +97,12 @@ struct ApolloMemo {
   // startKnown is not 0.
   uint64_t radiusBits[3];
   uint32_t startKnown;
+  // Not 0 where the starting configuration lies within the bounds of a
+  // quiet descent (apollo_circles.cpp, QuietDescent).
+  uint32_t startQuiet;
+  // Not 0 where no value kept below has been found beyond those bounds;
+  // while the start lies within them, every kept value then does too.
+  uint32_t levelsQuiet;
   // levels[0 .. keptLevels) hold the last descent from the starting gap:
   // levels[i + 1] is the smaller gap levels[i].entered of levels[i], for
   // every i + 1 < keptLevels.

@@ -35,4 +35,14 @@ struct ApolloMemo;
 // computed afresh.  The count is the same either way.
 int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii, ApolloMemo* memo);
 
+// The same count, for a thread that unmasks any of invalid, division by zero
+// and overflow but otherwise computes as the default environment does
+// (rounding to nearest, no flush-to-zero, no denormals-are-zero): it raises
+// none of those three, or returns false before the first operation that
+// could, with `count` unset.  It does not go without a memo, and gives up on
+// radii other than the memo's last ones, on points beyond 2^64 and on
+// packings that reach beyond the bounds of formulas/quiet_descent.h.
+bool CalcApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii,
+                              ApolloMemo* memo, int32_t& count);
+
 }  // namespace tessellum

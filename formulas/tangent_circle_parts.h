@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "circle.h"
+#include "quiet_descent.h"
 
 namespace tessellum {
 
@@ -41,8 +42,13 @@ inline double InnerTangentRadius(const GapCurvatures& k) {
 }
 
 // The centre solves the two linear equations left when the tangency condition
-// of circle 1 is subtracted from those of circles 2 and 3.
-inline Circle InnerTangentCircleOfRadius(Circle first, Circle second, Circle third, double r) {
+// of circle 1 is subtracted from those of circles 2 and 3.  A checking
+// Bounds (quiet_descent.h) checks either division's divisor before it, and
+// either coordinate after it, against the bounds there; it returns false
+// where the check gives up, else true.
+template <typename Bounds>
+[[gnu::always_inline]] inline bool PlaceInnerTangentCircle(Circle first, Circle second, Circle third, double r,
+                                                           const Bounds& bounds, Circle& inner) {
   const double x1 = first.x, y1 = first.y, r1 = first.radius;
   const double x2 = second.x, y2 = second.y, r2 = second.radius;
   const double x3 = third.x, y3 = third.y, r3 = third.radius;
@@ -54,13 +60,26 @@ inline Circle InnerTangentCircleOfRadius(Circle first, Circle second, Circle thi
   const double a2 = ((((d1 - d2) - x1 * x1) + x2 * x2) - y1 * y1) + y2 * y2;
   const double a3 = ((((d1 - d3) - x1 * x1) + x3 * x3) - y1 * y1) + y3 * y3;
 
-  const double y = (a2 * (x3 - x1) - a3 * (x2 - x1)) / (2.0 * ((y2 - y1) * (x3 - x1) - (y3 - y1) * (x2 - x1)));
+  const double yDivisor = 2.0 * ((y2 - y1) * (x3 - x1) - (y3 - y1) * (x2 - x1));
+  if (Bounds::kChecks && !quiet_descent::IsDivisor(yDivisor) && bounds.Leave()) return false;
+  const double y = (a2 * (x3 - x1) - a3 * (x2 - x1)) / yDivisor;
+  if (Bounds::kChecks && !quiet_descent::IsCoordinate(y) && bounds.Leave()) return false;
 
   // Circle 2's equation yields x unless it has no x term; then circle 3's does.
-  const double x = x2 != x1 ? (a2 - 2.0 * (y * (y2 - y1))) / (2.0 * (x2 - x1))
-                            : (a3 - 2.0 * (y * (y3 - y1))) / (2.0 * (x3 - x1));
+  const bool byCircle2 = x2 != x1;
+  const double xDivisor = byCircle2 ? 2.0 * (x2 - x1) : 2.0 * (x3 - x1);
+  if (Bounds::kChecks && !quiet_descent::IsDivisor(xDivisor) && bounds.Leave()) return false;
+  const double x = byCircle2 ? (a2 - 2.0 * (y * (y2 - y1))) / xDivisor : (a3 - 2.0 * (y * (y3 - y1))) / xDivisor;
+  if (Bounds::kChecks && !quiet_descent::IsCoordinate(x) && bounds.Leave()) return false;
 
-  return Circle{x, y, r};
+  inner = Circle{x, y, r};
+  return true;
+}
+
+inline Circle InnerTangentCircleOfRadius(Circle first, Circle second, Circle third, double r) {
+  Circle inner;
+  PlaceInnerTangentCircle(first, second, third, r, quiet_descent::Unchecked{}, inner);
+  return inner;
 }
 
 }  // namespace tessellum

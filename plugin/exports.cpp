@@ -33,13 +33,23 @@ int32_t CountPoint(int32_t formula, const PointRequest& request) {
   return request.maxIterations;
 }
 
-// Whether CountPoint raises none of invalid, division by zero and overflow
-// for this request, by the proofs of quiet_inputs.h; a number that names no
-// formula, and Apollo Circles without a block, compute nothing.
-bool IsQuiet(int32_t formula, const PointRequest& request) {
-  if (formula == SierpinskiTriangle) return SierpinskiIsQuietAt(request.pointX, request.pointY);
-  if (formula == ApolloCircles) return request.paramBlock == nullptr;
-  if (formula == FourCircles) return FourCirclesIsQuietAt(request.pointX, request.pointY);
+// CountPoint for a caller that unmasks invalid, division by zero or
+// overflow: the count, raising none of them, or false before anything that
+// could.  Four Circles and Sierpinski's Triangle are decided beforehand by the
+// proofs of quiet_inputs.h, Apollo Circles as its descent goes; a number that
+// names no formula, and Apollo Circles without a block, compute nothing.
+bool CountPointQuietly(int32_t formula, const PointRequest& request, int32_t& count) {
+  if (formula == ApolloCircles && request.paramBlock != nullptr) {
+    const ApolloParams* block = request.paramBlock;
+    ThreadState* state = CurrentThreadState();
+    return state != nullptr &&
+           CalcApolloCirclesQuietly(request.pointX, request.pointY, request.maxIterations,
+                                    ApolloRadii{block->radius1, block->radius2, block->radius3}, &state->apollo,
+                                    count);
+  }
+  if (formula == SierpinskiTriangle && !SierpinskiIsQuietAt(request.pointX, request.pointY)) return false;
+  if (formula == FourCircles && !FourCirclesIsQuietAt(request.pointX, request.pointY)) return false;
+  count = CountPoint(formula, request);
   return true;
 }
 
@@ -48,7 +58,7 @@ bool IsQuiet(int32_t formula, const PointRequest& request) {
 int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula, const PointRequest* request) {
   if (request == nullptr) return 0;
   return InDefaultFloatingPointEnvironment([&] { return CountPoint(formula, *request); },
-                                           [&] { return IsQuiet(formula, *request); });
+                                           [&](int32_t& count) { return CountPointQuietly(formula, *request, count); });
 }
 
 bool TESSELLUM_CDECL Constructor(int32_t formula, ApolloParams** blockPtr, int32_t* sizePtr) {

@@ -20,17 +20,17 @@
 //    arithmetic would raise them; taking them back out would mean writing
 //    MXCSR after every point, which costs many times the read.
 //  - Rounding to nearest, no FTZ, no DAZ, and only invalid, division by zero
-//    or overflow unmasked (current Delphi runtimes: 0x1900): where the
-//    formula provably raises none of those three for the point at hand
-//    (formulas/quiet_inputs.h, a test of the point's bits), compute as we
-//    are.  No unmasked exception is raised, so none traps; the masked ones
-//    deliver their default results, and the arithmetic rounds as it does in
-//    the default state, so the count is the same.  The flags raised are
-//    those of masked exceptions (inexact, underflow, denormal operand), left
-//    beside the caller's as in the default state.  Points outside the proven
-//    domains, and every point of Apollo Circles (whose descent divides by
-//    zero or overflows for many radii and deep descents, and whose cost per
-//    point dwarfs a switch), take the third case.
+//    or overflow unmasked (current Delphi runtimes: 0x1900): compute as we
+//    are where the formula provably raises none of those three.  For Four
+//    Circles and Sierpinski's Triangle a test of the point's bits decides
+//    beforehand (formulas/quiet_inputs.h); Apollo Circles checks bounds as
+//    its descent goes and gives up before any operation they do not cover
+//    (formulas/apollo_circles.cpp, QuietDescent).  No unmasked exception is
+//    raised, so none traps; the masked ones deliver their default results,
+//    and the arithmetic rounds as it does in the default state, so the count
+//    is the same.  The flags raised are those of masked exceptions (inexact,
+//    underflow, denormal operand), left beside the caller's as in the
+//    default state.  What has no proof, or gives up, takes the third case.
 //  - Anything else (another rounding, FTZ, DAZ, precision, underflow or
 //    denormal unmasked, or a point without a proof): load the default and,
 //    on return, the caller's MXCSR as it was, control bits and sticky flags
@@ -68,20 +68,26 @@ inline constexpr uint32_t kMxcsrDefaultInMemory = kMxcsrDefault;
 
 }  // namespace fpenv
 
-// Calls compute() in the default environment and returns its count;
-// isQuiet() says whether compute() raises none of invalid, division by zero
-// and overflow, and is asked only where the caller unmasks no more than
-// those.  The "memory" clobbers keep the formula's loads of the request after
-// the switch; the empty statement that takes the count keeps every operation
-// the count depends on before the restoring load.
-template <typename Compute, typename IsQuiet>
-int32_t InDefaultFloatingPointEnvironment(Compute compute, IsQuiet isQuiet) {
+// Calls compute() in the default environment and returns its count.  Where
+// the caller unmasks no more than invalid, division by zero and overflow,
+// computeQuietly(count) is tried first: it sets the count that compute()
+// would return and answers true, raising none of those three, or answers
+// false before any operation that could raise one.  Whatever masked flags it
+// raised before giving up go with the switch below, which gives the caller
+// back its MXCSR as it was.  The "memory" clobbers keep the formula's loads
+// of the request after the switch; the empty statement that takes the count
+// keeps every operation the count depends on before the restoring load.
+template <typename Compute, typename ComputeQuietly>
+int32_t InDefaultFloatingPointEnvironment(Compute compute, ComputeQuietly computeQuietly) {
   using namespace fpenv;
   uint32_t callerMxcsr;
   StoreMxcsr(callerMxcsr);
   const uint32_t callerControl = callerMxcsr & kMxcsrControlBits;
   if (callerControl == kMxcsrDefault) return compute();
-  if ((callerControl | kMxcsrQuietlyHandledMasks) == kMxcsrDefault && isQuiet()) return compute();
+  if ((callerControl | kMxcsrQuietlyHandledMasks) == kMxcsrDefault) {
+    int32_t count;
+    if (computeQuietly(count)) return count;
+  }
 
   LoadMxcsr(kMxcsrDefaultInMemory);
   int32_t count = compute();

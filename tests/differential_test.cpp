@@ -17,8 +17,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include "apollo_memo.h"
 #include "formula_table.h"
@@ -652,5 +655,80 @@ TEST(DifferentialMemo, ApolloDeeperThanKept) {
 }
 
 
+// The count for a host thread that unmasks invalid, division by zero and
+// overflow, as current Delphi runtimes do: run in such a thread, the quiet
+// descent must never trap (a trap ends the test), must give the literal count
+// wherever it answers, and gives up where its bounds end.  It gives up here
+// as the exports do, and counts in the default environment with the same
+// memo; every third point is first counted there too, as a host that changes
+// its thread's state between calls would.
+TEST(DifferentialMemo, ApolloQuietInAThreadThatTraps) {
+  struct Case {
+    const char* what;
+    ApolloRadii radii;
+    PlanePoint centre;
+    double width;
+    int32_t limit;
+    size_t expectedGiveUps;  // SIZE_MAX: more than 1; 0: every point
+  };
+  const Case cases[] = {
+      {"a deep window", kDefaultRadii, {-0.036985331645101975, 0.09195348009873582}, 1e-6, 250, 1},
+      {"the whole figure", kDefaultRadii, {-0.34, -0.24}, 3.3, 250, 1},
+      {"radii 1e12 apart", {1e12, 1.0, 1e-12}, {-0.34, -0.24}, 3.3, 250, 1},
+      // Radii 2^56 and 2^47 apart: the descents next to the smallest circle
+      // leave the bounds, the others keep within them.
+      {"radii 2^56 apart", {0x1.46ba7ca4b208dp-43, 0x1.7d7d606410968p+13, 0x1.8d967bd9a288dp-90}, {0.0, 0.0},
+       0x1.8p15, 2000, SIZE_MAX},
+      // The angle's cosine rounds past 1: the starting configuration is NaN.
+      {"a radius 2^390 times smaller", {1.0, 1.0, 0x1p-390}, {0.0, 0.0}, 1e-3, 250, 0},
+      {"radii near the largest", {0x1p61, 0x1p60, 0x1p59}, {0.0, 0.0}, 0x1p62, 250, 1},
+      {"a radius beyond the largest", {0x1p63, 1.0, 1.0}, {0.0, 0.0}, 3.3, 250, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PlanePoint> points;
+    std::vector<int32_t> literal;
+    Grid(c.centre.x, c.centre.y, c.width, 96, 54, [&](double x, double y) {
+      points.push_back({x, y});
+      literal.push_back(reference::CalcApolloCircles(x, y, c.limit, c.radii));
+    });
+    std::vector<int32_t> counts(points.size());
+    size_t gaveUp = 0;
+    const auto memo = std::make_unique<ApolloMemo>();
+    std::thread([&] {
+      constexpr unsigned kDefaultMxcsr = 0x1F80, kDelphiMxcsr = 0x1900;
+      _mm_setcsr(kDelphiMxcsr);
+      for (size_t i = 0; i < points.size(); ++i) {
+        const PlanePoint p = points[i];
+        if (i % 3 == 2) {
+          _mm_setcsr(kDefaultMxcsr);
+          CalcApolloCircles(p.x, p.y, c.limit, c.radii, memo.get());
+          _mm_setcsr(kDelphiMxcsr);
+        }
+        if (!CalcApolloCirclesQuietly(p.x, p.y, c.limit, c.radii, memo.get(), counts[i])) {
+          ++gaveUp;
+          _mm_setcsr(kDefaultMxcsr);
+          counts[i] = CalcApolloCircles(p.x, p.y, c.limit, c.radii, memo.get());
+          _mm_setcsr(kDelphiMxcsr);
+        }
+      }
+      _mm_setcsr(kDefaultMxcsr);
+    }).join();
+    Comparison comparison(std::string("ApolloCircles quietly, ") + c.what, "quiet", "literal");
+    for (size_t i = 0; i < points.size(); ++i) {
+      comparison.Expect(points[i].x, points[i].y, c.limit, counts[i], literal[i]);
+    }
+    // The first point finds the memo without the radii's configuration.
+    if (c.expectedGiveUps == SIZE_MAX) {
+      EXPECT_GT(gaveUp, 1u);
+      EXPECT_LT(gaveUp, points.size());
+    } else {
+      EXPECT_EQ(gaveUp, c.expectedGiveUps == 0 ? points.size() : c.expectedGiveUps);
+    }
+  }
+  // No memo: nothing to count quietly with.
+  int32_t count;
+  EXPECT_FALSE(CalcApolloCirclesQuietly(0.1, 0.1, 250, kDefaultRadii, nullptr, count));
+}
 }  // namespace
 }  // namespace tessellum

@@ -7,6 +7,7 @@
 // unmasked) with at most flags added of exceptions that the caller masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -165,6 +166,13 @@ std::vector<Job> Jobs(std::span<const ParameterBlock> blocks) {
         for (int j = 0; j < 40; ++j) add(formula, -1.3 + i * 0.0651, -1.9 + j * 0.0913, 300, block);
       }
       for (const auto& point : sensitive) add(formula, point[0], point[1], 2000, block);
+      // Apollo Circles over its packing, whatever its size.
+      const double largest = std::max({block->radius1, block->radius2, block->radius3});
+      if (formula == ApolloCircles && std::isfinite(largest) && largest > 0.0) {
+        for (int i = 0; i < 24; ++i) {
+          for (int j = 0; j < 24; ++j) add(formula, largest * (-2.0 + i / 6.0), largest * (-2.0 + j / 6.0), 2000, block);
+        }
+      }
       for (double x : special) {
         for (double y : special) add(formula, x, y, 2000, block);
       }
@@ -244,6 +252,10 @@ TEST(FloatingPointEnvironment, CountsAndStateDoNotDependOnTheCallersState) {
   const ParameterBlock blocks[] = {
       {kDefaultRadius1, kDefaultRadius2, kDefaultRadius3}, {0.945, 0.0, 0.375}, {-0.945, 0.625, 0.375},
       {1e12, 1.0, 1e-12}, {kInf, 1.0, 1.0}, {kNaN, 0.625, 0.375}, {1e-200, 1.0, 1.0}, {0.0, 0.0, 0.0},
+      // Descents next to the smallest circle leave the bounds within which
+      // the module counts without switching for a caller that unmasks
+      // invalid, division by zero and overflow; the others keep within them.
+      {0x1.46ba7ca4b208dp-43, 0x1.7d7d606410968p+13, 0x1.8d967bd9a288dp-90},
   };
   const std::vector<Job> jobs = Jobs(blocks);
   const Observed reference = CountInState(jobs, kStates[0]);
