@@ -516,13 +516,13 @@ bool IsQuietStart(const apollo::StartingConfiguration& start) {
 // curvature of a gap is 1 / r or 1 / (r r') of in-bounds radii (CurvaturesOf,
 // SmallerGap): in [2^-62, 2^400] or [2^-124, 2^800].  Then every operand is
 // finite, and every result is finite and below 2^1000:
-//  - the inner circle (PlaceInnerTangentCircle): (r + r1)^2 < 2^126 and the
+//  - the inner circle (PlaceInnerTangentCircle): (r + r1)^2 <= 2^126 and the
 //    squares of coordinates < 2^128, so a2, a3 < 2^131; their products with
 //    differences of coordinates (< 2^65) < 2^196; y's numerator < 2^197 and
 //    divisor < 2^132, which is tested to be at least 2^-800 in magnitude, so
 //    |y| < 2^997; y is then tested in bounds, so x's numerator is < 2^132,
 //    and with its divisor tested, |x| < 2^932; x is then tested in bounds.
-//  - IsInside: differences < 2^65, squares and their sum < 2^131, r^2 < 2^124.
+//  - IsInside: differences < 2^65, squares and their sum < 2^131, r^2 <= 2^124.
 //  - a tangency point: differences < 2^65, the square root of a sum of
 //    squares < 2^66, which is tested to be at least 2^-800, so the scale
 //    radius / distance < 2^862 and the point's coordinates < 2^928; they are
