@@ -13,7 +13,9 @@ using namespace tessellum;
 
 namespace {
 
-int32_t CountPoint(int32_t formula, const PointRequest& request) {
+// Inline in each of CalcPointFloat's paths, so that the default one goes
+// straight to the formula, without a call in between.
+[[gnu::always_inline]] inline int32_t CountPoint(int32_t formula, const PointRequest& request) {
   if (formula == SierpinskiTriangle) {
     ThreadState* state = CurrentThreadState();
     return CalcSierpinski(request.pointX, request.pointY, request.maxIterations,
