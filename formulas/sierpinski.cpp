@@ -261,7 +261,7 @@ bool HoldsWithMargin(double pointX, double pointY, double apexX, double apexY, d
 // test passed, so s > |dx / dy| and dy < 0 hold again, and only dy >
 // -halfHeight is left.  Its dy is kept from that test.
 template <bool kKeep>
-int32_t DescendBelowLevelZero(double pointX, double pointY, int32_t maxIterations, double apexX, double apexY,
+[[gnu::always_inline]] inline int32_t DescendBelowLevelZero(double pointX, double pointY, int32_t maxIterations, double apexX, double apexY,
                               double bandFloor, double quarter, int32_t count, int32_t level, SierpinskiMemo* memo) {
   const auto leave = [&](int32_t result) {
     if constexpr (kKeep) {
@@ -369,50 +369,105 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
                                       triangle.height * -0.5, triangle.width * 0.25, count, 1, nullptr);
 }
 
-// The deepest kept triangle that holds the point with the margin proven
-// above is where the descent takes up; without one it starts at the top.  The
-// kept triangles are nested, so the scan from the deepest one up stops at the
-// first that holds the point.  The count at a kept level is the count that
-// Q's descent has there; if it is not below maxIterations, that descent ended
-// at the limit on the way, at this level or above.  The levels that this
-// descent tests next replace the kept ones below the level it took up.
+namespace {
+
+// The descent taken up at the kept triangle of `level` (entry level - 1),
+// whose count, below maxIterations, is `count`; out of line, so that the
+// point that ends in the kept triangle's hole (CalcSierpinski) finds the
+// few values it needs in registers.
+[[gnu::noinline]] int32_t DescendFromKept(double pointX, double pointY, int32_t maxIterations, int32_t count,
+                                          int32_t level, SierpinskiMemo* memo) {
+  // -halfHeight and the quarter width of level `level`, which the halvings
+  // from the start give exactly.
+  const double scale = kPowersOfTwo.belowOne[level];
+  return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, memo->apexX[level - 1], memo->apexY[level - 1],
+                                     std::sqrt(12.0) * (-0.5 * scale), scale, count, level, memo);
+}
+
+// A point that the deepest kept triangle does not hold: level 0 first, which
+// decides most points of the whole figure without the memo; then the
+// shallowest level that may be taken up, without a branch on whether the
+// memo keeps it (an entry not kept holds an older path's triangle or zeros,
+// whose test is discarded), and, where it holds the point, the scan up from
+// the level above the deepest (which failed) to the first kept triangle that
+// holds it: the kept triangles are nested.  Without one the descent goes on
+// from level 0.
+[[gnu::always_inline]] inline int32_t DescendFromTop(double pointX, double pointY, int32_t maxIterations,
+                                                     SierpinskiMemo* memo) {
+  constexpr int32_t shallowest = kFewestLevelsTakenUp;
+  const double startHeight = std::sqrt(12.0);
+  Triangle triangle{0.0, std::sqrt(3.0), 4.0, startHeight};
+  const int32_t count = DescendOneLevel(pointX, pointY, triangle);
+  if (count == 0) return 0;
+  int32_t level = memo->keptLevels;
+  if ((level >= shallowest) & HoldsWithMargin(pointX, pointY, memo->apexX[shallowest - 1], memo->apexY[shallowest - 1],
+                                              startHeight * kPowersOfTwo.belowOne[shallowest])) {
+    double height = startHeight * kPowersOfTwo.belowOne[level];
+    do {
+      level = level - 1;
+      height = height * 2.0;
+    } while (level > shallowest &&
+             !HoldsWithMargin(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], height));
+    const int32_t keptCount = memo->count[level - 1];
+    if (keptCount >= maxIterations) return maxIterations;
+    return DescendFromKept(pointX, pointY, maxIterations, keptCount, level, memo);
+  }
+  if (count >= maxIterations) return maxIterations;
+  return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, triangle.apexX, triangle.apexY,
+                                     triangle.height * -0.5, triangle.width * 0.25, count, 1, memo);
+}
+
+}  // namespace
+
+// A kept triangle that holds the point with the margin proven above is where
+// the descent takes up; without one it starts at the top.  The count at a
+// kept level is the count that Q's descent has there; if it is not below
+// maxIterations, that descent ended at the limit on the way, at this level or
+// above.  The levels that this descent tests next replace the kept ones below
+// the level it took up.
+//
+// The deepest kept triangle T_k (level k = keptLevels, entry k - 1, apex
+// (E, F)) is tried first: in row order the last point mostly ended in it.
+// Where it holds the point, the point is then mostly in its hole, and the
+// level-k test that DescendBelowLevelZero would run next is answered here,
+// with its own operations: topDy = fl(y - F), lowerDy = fl(y - fl(F +
+// bandFloor)), the runs |fl(x - fl(E -+ quarter))|, bandFloor = -halfHeight
+// and quarter = 2^-k exact.
+//  - !(topDy > bandFloor): the top half's band test fails.
+//  - bandFloor < lowerDy <= -2^-1000: both lower halves pass their band test
+//    (lowerDy < 0) with a rise of at least 2^-1000, at a level below
+//    kFastLevels, so by SlopeTest's threshold proof a run of at least
+//    fl(rise * kSlopeAbove) = fl(lowerDy * -kSlopeAbove) fails its slope test.
+// Then no half holds the point: the descent taken up at T_k would end there
+// with T_k's count, leaving the memo as it is (its path down to T_k is the
+// kept one, and it would set keptLevels to k, which it is).
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo) {
   if (memo == nullptr) return CalcSierpinski(pointX, pointY, maxIterations);
   if (maxIterations <= 0) return maxIterations;
 
-  const double startHeight = std::sqrt(12.0);
-  // The shallowest level that may be taken up first, without a branch on
-  // whether the memo keeps it (an entry not kept holds an older path's
-  // triangle or zeros, whose test is discarded): where the last point was
-  // anywhere in the figure, one well-predicted branch decides.
-  constexpr int32_t shallowest = kFewestLevelsTakenUp;
-  const bool shallowestHolds =
-      (memo->keptLevels >= shallowest) & HoldsWithMargin(pointX, pointY, memo->apexX[shallowest - 1],
-                                                         memo->apexY[shallowest - 1],
-                                                         startHeight * kPowersOfTwo.belowOne[shallowest]);
-  if (shallowestHolds) {
-    int32_t level = memo->keptLevels;
-    double height = startHeight * kPowersOfTwo.belowOne[level];
-    while (level > shallowest &&
-           !HoldsWithMargin(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], height)) {
-      level = level - 1;
-      height = height * 2.0;
+  const int32_t level = memo->keptLevels;
+  if (level >= kFewestLevelsTakenUp) {
+    const double apexX = memo->apexX[level - 1];
+    const double apexY = memo->apexY[level - 1];
+    const double quarter = kPowersOfTwo.belowOne[level];
+    const double bandFloor = std::sqrt(12.0) * (-0.5 * quarter);
+    if (HoldsWithMargin(pointX, pointY, apexX, apexY, bandFloor * -2.0)) {
+      const int32_t count = memo->count[level - 1];
+      if (count >= maxIterations) return maxIterations;
+      const double topDy = pointY - apexY;
+      if (!(topDy > bandFloor)) {
+        const double lowerDy = pointY - (apexY + bandFloor);
+        if (lowerDy > bandFloor && lowerDy <= -kSmallestFastRise) {
+          const double above = lowerDy * -kSlopeAbove;
+          if (AbsoluteValue(pointX - (apexX - quarter)) >= above && AbsoluteValue(pointX - (apexX + quarter)) >= above) {
+            return count;
+          }
+        }
+      }
+      return DescendFromKept(pointX, pointY, maxIterations, count, level, memo);
     }
-    const int32_t count = memo->count[level - 1];
-    if (count >= maxIterations) return maxIterations;
-    // -halfHeight and the quarter width of level `level`, which the halvings
-    // from the start give exactly.
-    const double scale = kPowersOfTwo.belowOne[level];
-    return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, memo->apexX[level - 1], memo->apexY[level - 1],
-                                       startHeight * (-0.5 * scale), scale, count, level, memo);
   }
-
-  Triangle triangle{0.0, std::sqrt(3.0), 4.0, startHeight};
-  const int32_t count = DescendOneLevel(pointX, pointY, triangle);
-  if (count == 0) return 0;
-  if (count >= maxIterations) return maxIterations;
-  return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, triangle.apexX, triangle.apexY,
-                                     triangle.height * -0.5, triangle.width * 0.25, count, 1, memo);
+  return DescendFromTop(pointX, pointY, maxIterations, memo);
 }
 
 }  // namespace tessellum

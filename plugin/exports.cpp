@@ -13,7 +13,9 @@ using namespace tessellum;
 
 namespace {
 
-int32_t CountPoint(int32_t formula, const PointRequest& request) {
+// Inlined into each of the guard's calls, so that a point takes one call to
+// reach its formula: out of line it cost a frame and a second dispatch.
+[[gnu::always_inline]] inline int32_t CountPoint(int32_t formula, const PointRequest& request) {
   if (formula == SierpinskiTriangle) {
     ThreadState* state = CurrentThreadState();
     return CalcSierpinski(request.pointX, request.pointY, request.maxIterations,
