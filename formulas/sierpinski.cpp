@@ -253,7 +253,7 @@ template <bool kKeep>
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   if (maxIterations <= 0) return maxIterations;
 
-  Triangle triangle{0.0, std::sqrt(3.0), 4.0, std::sqrt(12.0)};  // height exactly 2 * apex y
+  Triangle triangle{0.0, std::sqrt(3.0), 4.0, kStartHeight};  // height exactly 2 * apex y
   const int32_t count = DescendOneLevel(pointX, pointY, triangle);
   if (count == 0) return 0;
   if (count >= maxIterations) return maxIterations;
@@ -269,9 +269,9 @@ int32_t DescendFromKept(double pointX, double pointY, int32_t maxIterations, int
                         SierpinskiMemo* memo) {
   // -halfHeight and the quarter width of level `level`, which the halvings
   // from the start give exactly.
-  const double scale = kPowersOfTwo.belowOne[level];
   return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, memo->apexX[level - 1], memo->apexY[level - 1],
-                                     std::sqrt(12.0) * (-0.5 * scale), scale, count, level, memo);
+                                     kKeptLevels.level[level].bandFloor, kKeptLevels.level[level].quarter, count, level,
+                                     memo);
 }
 
 // A point that the deepest kept triangle does not hold: level 0 first, which
@@ -284,19 +284,16 @@ int32_t DescendFromKept(double pointX, double pointY, int32_t maxIterations, int
 // from level 0.
 int32_t DescendFromTop(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo) {
   constexpr int32_t shallowest = kFewestLevelsTakenUp;
-  const double startHeight = std::sqrt(12.0);
-  Triangle triangle{0.0, std::sqrt(3.0), 4.0, startHeight};
+  Triangle triangle{0.0, std::sqrt(3.0), 4.0, kStartHeight};
   const int32_t count = DescendOneLevel(pointX, pointY, triangle);
   if (count == 0) return 0;
   int32_t level = memo->keptLevels;
-  if ((level >= shallowest) & HoldsWithMargin(pointX, pointY, memo->apexX[shallowest - 1], memo->apexY[shallowest - 1],
-                                              startHeight * kPowersOfTwo.belowOne[shallowest])) {
-    double height = startHeight * kPowersOfTwo.belowOne[level];
+  if ((level >= shallowest) &
+      HoldsWithMargin(pointX, pointY, memo->apexX[shallowest - 1], memo->apexY[shallowest - 1], shallowest)) {
     do {
       level = level - 1;
-      height = height * 2.0;
     } while (level > shallowest &&
-             !HoldsWithMargin(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], height));
+             !HoldsWithMargin(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], level));
     const int32_t keptCount = memo->count[level - 1];
     if (keptCount >= maxIterations) return maxIterations;
     return DescendFromKept(pointX, pointY, maxIterations, keptCount, level, memo);

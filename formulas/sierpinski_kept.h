@@ -7,7 +7,6 @@
 
 #include "strict_double.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "sierpinski_memo.h"
@@ -32,22 +31,6 @@ constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
 // Below this rise a triangle's height may be subnormal (halving it was then
 // inexact), and the products of the division-free slope test may be.
 constexpr double kSmallestFastRise = 0x1p-1000;
-
-// 2^-level for the levels that a memo keeps, loaded whole: built from its
-// exponent bits in two 32-bit halves, as i686 code would, a double waits for
-// both stores to reach memory before it can be loaded.
-struct PowersOfTwo {
-  double belowOne[SierpinskiMemo::kLevels + 1];
-};
-constexpr PowersOfTwo kPowersOfTwo = [] {
-  PowersOfTwo powers{};
-  double power = 1.0;
-  for (double& entry : powers.belowOne) {
-    entry = power;
-    power = power * 0.5;
-  }
-  return powers;
-}();
 
 // Taking up a kept path.
 //
@@ -121,12 +104,43 @@ constexpr double kResumeMargin = 0x1p-44;
 // where most paths are that short (the whole figure).
 constexpr int32_t kFewestLevelsTakenUp = 4;
 
-inline bool HoldsWithMargin(double pointX, double pointY, double apexX, double apexY, double height) {
+// sqrt(12.0) rounded, the height of the start triangle.
+constexpr double kStartHeight = 0x1.bb67ae8584caap+1;
+
+// The triangles of the levels that a memo keeps, as the descent computes
+// them, and the margin test's floor: quarter width 2^-level, -halfHeight
+// sqrt(12.0) * (-0.5 * 2^-level) and height sqrt(12.0) * 2^-level, exact (the
+// halvings of normal doubles from the start), and fl(kResumeMargin - height).
+// Loaded whole from a table: built from its exponent bits in two 32-bit
+// halves, as i686 code would, a double waits for both stores to reach memory
+// before it can be loaded; and the products leave the point's path.
+struct KeptLevel {
+  double quarter;
+  double bandFloor;
+  double baseFloor;
+};
+struct KeptLevels {
+  KeptLevel level[SierpinskiMemo::kLevels + 1];
+};
+constexpr KeptLevels kKeptLevels = [] {
+  KeptLevels levels{};
+  double power = 1.0;
+  for (KeptLevel& entry : levels.level) {
+    entry.quarter = power;
+    entry.bandFloor = kStartHeight * (-0.5 * power);
+    entry.baseFloor = kResumeMargin - kStartHeight * power;
+    power = power * 0.5;
+  }
+  return levels;
+}();
+
+// The margin test (3) of the kept triangle of `level` with apex (apexX,
+// apexY).
+inline bool HoldsWithMargin(double pointX, double pointY, double apexX, double apexY, int32_t level) {
   const double dy = pointY - apexY;
   const double run = AbsoluteValue(pointX - apexX);
   const double allowance = dy * -kSlope - kResumeMargin;
-  const double baseFloor = kResumeMargin - height;
-  return (run <= allowance) & (dy >= baseFloor);
+  return (run <= allowance) & (dy >= kKeptLevels.level[level].baseFloor);
 }
 
 // The descent taken up at the kept triangle of `level`, whose count `count` is
@@ -171,9 +185,9 @@ inline int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIteration
   if (level >= sierpinski::kFewestLevelsTakenUp) {
     const double apexX = memo->apexX[level - 1];
     const double apexY = memo->apexY[level - 1];
-    const double quarter = sierpinski::kPowersOfTwo.belowOne[level];
-    const double bandFloor = std::sqrt(12.0) * (-0.5 * quarter);
-    if (sierpinski::HoldsWithMargin(pointX, pointY, apexX, apexY, bandFloor * -2.0)) {
+    if (sierpinski::HoldsWithMargin(pointX, pointY, apexX, apexY, level)) {
+      const double quarter = sierpinski::kKeptLevels.level[level].quarter;
+      const double bandFloor = sierpinski::kKeptLevels.level[level].bandFloor;
       const int32_t count = memo->count[level - 1];
       if (count >= maxIterations) return maxIterations;
       const double topDy = pointY - apexY;
