@@ -265,8 +265,8 @@ namespace sierpinski {
 
 // The descent taken up at the kept triangle of `level` (entry level - 1),
 // whose count, below maxIterations, is `count`.
-int32_t DescendFromKept(double pointX, double pointY, int32_t maxIterations, int32_t count, int32_t level,
-                        SierpinskiMemo* memo) {
+TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromKept(double pointX, double pointY, int32_t maxIterations,
+                                                         int32_t count, int32_t level, SierpinskiMemo* memo) {
   // -halfHeight and the quarter width of level `level`, which the halvings
   // from the start give exactly.
   return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, memo->apexX[level - 1], memo->apexY[level - 1],
@@ -282,7 +282,8 @@ int32_t DescendFromKept(double pointX, double pointY, int32_t maxIterations, int
 // the level above the deepest (which failed) to the first kept triangle that
 // holds it: the kept triangles are nested.  Without one the descent goes on
 // from level 0.
-int32_t DescendFromTop(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo) {
+TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromTop(double pointX, double pointY, int32_t maxIterations,
+                                                        SierpinskiMemo* memo) {
   constexpr int32_t shallowest = kFewestLevelsTakenUp;
   Triangle triangle{0.0, std::sqrt(3.0), 4.0, kStartHeight};
   const int32_t count = DescendOneLevel(pointX, pointY, triangle);
