@@ -280,10 +280,13 @@ TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromKept(double pointX, double p
 // memo keeps it (an entry not kept holds an older path's triangle or zeros,
 // whose test is discarded), and, where it holds the point, the scan up from
 // the level above the deepest (which failed) to the first kept triangle that
-// holds it: the kept triangles are nested.  Without one the descent goes on
-// from level 0.
+// holds it: the kept triangles are nested.  A point in that triangle's hole
+// ends there (InKeptHole), and the kept path is cut back to that triangle,
+// as the descent taken up there would leave it.  Without one the descent
+// goes on from level 0.
 TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromTop(double pointX, double pointY, int32_t maxIterations,
                                                         SierpinskiMemo* memo) {
+  if (maxIterations <= 0) return maxIterations;
   constexpr int32_t shallowest = kFewestLevelsTakenUp;
   Triangle triangle{0.0, std::sqrt(3.0), 4.0, kStartHeight};
   const int32_t count = DescendOneLevel(pointX, pointY, triangle);
@@ -297,6 +300,10 @@ TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromTop(double pointX, double po
              !HoldsWithMargin(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], level));
     const int32_t keptCount = memo->count[level - 1];
     if (keptCount >= maxIterations) return maxIterations;
+    if (InKeptHole(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], level)) {
+      memo->keptLevels = level;
+      return keptCount;
+    }
     return DescendFromKept(pointX, pointY, maxIterations, keptCount, level, memo);
   }
   if (count >= maxIterations) return maxIterations;

@@ -143,6 +143,32 @@ inline bool HoldsWithMargin(double pointX, double pointY, double apexX, double a
   return (run <= allowance) & (dy >= kKeptLevels.level[level].baseFloor);
 }
 
+// Whether a point that the kept triangle T_k of `level` k (apex (E, F))
+// holds with the margin lies in its hole: then the level-k test that the
+// descent taken up at T_k would run first fails, and that descent ends there
+// with T_k's count, leaving the memo's path as it is and keptLevels at k.
+// The test runs that level's own operations, as the descent computes them:
+// topDy = fl(y - F), lowerDy = fl(y - fl(F + bandFloor)), the runs
+// |fl(x - fl(E -+ quarter))|, with bandFloor = -halfHeight and quarter = 2^-k
+// exact.
+//  - !(topDy > bandFloor): the top half's band test fails.
+//  - bandFloor < lowerDy <= -2^-1000: both lower halves pass their band test
+//    (lowerDy < 0) with a rise of at least 2^-1000, at a level below
+//    kFastLevels, so by the threshold proof of SlopeTest (sierpinski.cpp) a
+//    run of at least fl(rise * kSlopeAbove) = fl(lowerDy * -kSlopeAbove)
+//    fails its slope test.
+// So no half holds the point.
+inline bool InKeptHole(double pointX, double pointY, double apexX, double apexY, int32_t level) {
+  const double quarter = kKeptLevels.level[level].quarter;
+  const double bandFloor = kKeptLevels.level[level].bandFloor;
+  const double topDy = pointY - apexY;
+  if (topDy > bandFloor) return false;
+  const double lowerDy = pointY - (apexY + bandFloor);
+  if (!(lowerDy > bandFloor && lowerDy <= -kSmallestFastRise)) return false;
+  const double above = lowerDy * -kSlopeAbove;
+  return AbsoluteValue(pointX - (apexX - quarter)) >= above && AbsoluteValue(pointX - (apexX + quarter)) >= above;
+}
+
 // The descent taken up at the kept triangle of `level`, whose count `count` is
 // below maxIterations; and the descent of a point that the deepest kept
 // triangle does not hold, from the top or from a shallower kept level
@@ -169,46 +195,22 @@ TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromTop(double pointX, double po
 // above.  The levels that this descent tests next replace the kept ones below
 // the level it took up.
 //
-// The deepest kept triangle T_k (level k = keptLevels, entry k - 1, apex
-// (E, F)) is tried first: in row order the last point mostly ended in it.
-// Where it holds the point, the point is then mostly in its hole, and the
-// level-k test that the descent taken up there would run first is answered
-// here, inline in the caller and without the descent's frame,
-// with its own operations: topDy = fl(y - F), lowerDy = fl(y - fl(F +
-// bandFloor)), the runs |fl(x - fl(E -+ quarter))|, bandFloor = -halfHeight
-// and quarter = 2^-k exact.
-//  - !(topDy > bandFloor): the top half's band test fails.
-//  - bandFloor < lowerDy <= -2^-1000: both lower halves pass their band test
-//    (lowerDy < 0) with a rise of at least 2^-1000, at a level below
-//    kFastLevels, so by the threshold proof of SlopeTest (sierpinski.cpp) a
-//    run of at least fl(rise * kSlopeAbove) = fl(lowerDy * -kSlopeAbove)
-//    fails its slope test.
-// Then no half holds the point: the descent taken up at T_k would end there
-// with T_k's count, leaving the memo as it is (its path down to T_k is the
-// kept one, and it would set keptLevels to k, which it is).
+// The deepest kept triangle is tried first: in row order the last point
+// mostly ended in it, and the new point, where the triangle holds it, mostly
+// in its hole (InKeptHole), answered here, inline in the caller and without
+// the descent's frame.  A kept count is at least its level, 4 or more, so
+// the test of the limit also answers a maxIterations of 0 or less.
 inline int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo) {
   if (memo == nullptr) return CalcSierpinski(pointX, pointY, maxIterations);
-  if (maxIterations <= 0) return maxIterations;
 
   const int32_t level = memo->keptLevels;
   if (level >= sierpinski::kFewestLevelsTakenUp) {
     const double apexX = memo->apexX[level - 1];
     const double apexY = memo->apexY[level - 1];
     if (sierpinski::HoldsWithMargin(pointX, pointY, apexX, apexY, level)) {
-      const double quarter = sierpinski::kKeptLevels.level[level].quarter;
-      const double bandFloor = sierpinski::kKeptLevels.level[level].bandFloor;
       const int32_t count = memo->count[level - 1];
       if (count >= maxIterations) return maxIterations;
-      const double topDy = pointY - apexY;
-      if (!(topDy > bandFloor)) {
-        const double lowerDy = pointY - (apexY + bandFloor);
-        if (lowerDy > bandFloor && lowerDy <= -sierpinski::kSmallestFastRise) {
-          const double above = lowerDy * -sierpinski::kSlopeAbove;
-          if (AbsoluteValue(pointX - (apexX - quarter)) >= above && AbsoluteValue(pointX - (apexX + quarter)) >= above) {
-            return count;
-          }
-        }
-      }
+      if (sierpinski::InKeptHole(pointX, pointY, apexX, apexY, level)) return count;
       return sierpinski::DescendFromKept(pointX, pointY, maxIterations, count, level, memo);
     }
   }
