@@ -9,6 +9,10 @@ namespace tessellum {
 
 using namespace sierpinski;
 
+#if defined(__GNUC__) && !defined(__clang__)
+static_assert(kStartHeight == __builtin_sqrt(12.0), "kStartHeight is sqrt(12.0) rounded");
+#endif
+
 namespace {
 
 // The levels that the fast descent may test: up to level 999 the halves'
