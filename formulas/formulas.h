@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "sierpinski_memo.h"
+#include "sierpinski_kept.h"
 
 namespace tessellum {
 
@@ -16,10 +16,10 @@ int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations);
 
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations);
 
-// The same count, with the caller's memo of its last descent: the descent
+// CalcSierpinski(pointX, pointY, maxIterations, memo), in sierpinski_kept.h:
+// the same count, with the caller's memo of its last descent.  The descent
 // takes up where that one's path still holds the point, and leaves its own
 // path in the memo.  A null memo counts as the call without one.
-int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo);
 
 struct ApolloRadii {
   double radius1;

@@ -3,25 +3,17 @@
 #include <cmath>
 
 #include "formulas.h"
+#include "sierpinski_kept.h"
 
 namespace tessellum {
 
+using namespace sierpinski;
+
+#if defined(__GNUC__) && !defined(__clang__)
+static_assert(kStartHeight == __builtin_sqrt(12.0), "kStartHeight is sqrt(12.0) rounded");
+#endif
+
 namespace {
-
-// The slope bound s = (width * 0.5) / height of every triangle of the descent,
-// 1.0 / sqrt(3.0) rounded (0x3FE279A74590331D), as long as the heights are
-// normal: the start triangle has width 4 and height 2 * sqrt(3.0), and halving
-// a normal double is exact, so every level's (width * 0.5) / height is the
-// same real number 1 / sqrt(3.0) and rounds to the same double.
-constexpr double kSlope = 0x1.279a74590331dp-1;
-
-// Decision thresholds a little below and above kSlope, each rounded once.
-constexpr double kSlopeBelow = kSlope * (1.0 - 0x1p-48);
-constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
-
-// Below this rise a triangle's height may be subnormal (halving it was then
-// inexact), and the products of the division-free slope test may be.
-constexpr double kSmallestFastRise = 0x1p-1000;
 
 // The levels that the fast descent may test: up to level 999 the halves'
 // heights (sqrt(12.0) 2^-(level + 1)) and quarter widths (2^-level) are
@@ -151,102 +143,6 @@ struct Triangle {
   return 0;
 }
 
-// 2^-level for the levels that a memo keeps, loaded whole: built from its
-// exponent bits in two 32-bit halves, as i686 code would, a double waits for
-// both stores to reach memory before it can be loaded.
-struct PowersOfTwo {
-  double belowOne[SierpinskiMemo::kLevels + 1];
-};
-constexpr PowersOfTwo kPowersOfTwo = [] {
-  PowersOfTwo powers{};
-  double power = 1.0;
-  for (double& entry : powers.belowOne) {
-    entry = power;
-    power = power * 0.5;
-  }
-  return powers;
-}();
-
-// Taking up a kept path.
-//
-// Let P be the point whose descent the memo kept and Q the new one, T_k =
-// (E, F, w, h) the triangle of level k on P's path (k <= kLevels, so every
-// slope bound above it is kSlope).  Each triangle is computed from the one
-// above it and the choice at that level alone, with w = 4 * 2^-k and h =
-// sqrt(12.0) * 2^-k exact: if Q's descent makes P's choices at levels 0 ...
-// k-1, it reaches T_k with P's bits and P's count there, and goes on from it
-// as P's descent would have gone on had it been Q.  The test below proves
-// those choices without making them.
-//
-// Write u = 2^-53.  All apexes of the paths have |E|, |F| < 2, so the
-// computed apexes E -+ w/4 and F - h/2 carry errors e_x, e_y of at most u.
-// For a triangle (E, F, h) and a point (x, y) take three slacks, all exact
-// reals: top t = F - y, base b = y - (F - h), and side s = min(kSlope (F - y)
-// - (x - E), kSlope (F - y) + (x - E)), the distances, in these units, from
-// the apex line, the base and the nearer slanted edge of the triangle whose
-// edges have exactly the slope bound kSlope.
-//
-// (1) The literal test of a half with apex (E, F) and height h (h < 4)
-// passes where t > 0, b >= 16u and s >= 16u: dy < 0 exactly (a difference of
-// doubles rounds to zero only when it is zero); y - F >= -h + 16u >= the
-// double above -h, as 16u >= ulp(h), so the rounded dy > -h; and |x - E| <=
-// kSlope |y - F| - 16u <= kSlope |y - F| (1 - 4u) since kSlope |y - F| < 4,
-// so with dx, dy and the quotient each rounded once, the exact quotient of the
-// rounded dx and dy is below kSlope (1 - 2u) <= pred(kSlope), and so is its
-// rounding: s > q.  It fails where t <= 0, where y - F <= -h (then the rounded
-// dy <= -h) or where |x - E| >= kSlope |y - F| + 16u (the quotient then
-// rounds to at least kSlope).
-//
-// (2) Going up one level, from a half C to the triangle R it is a half of,
-// no slack shrinks by more than 5u.  A top half shares R's apex and slopes,
-// and its base lies h/2 above R's: all slacks are kept or grow.  A lower-left
-// half has apex (E - w/4 + e_x, F - h/2 + e_y): R's top slack is C's plus
-// h/2 - e_y, R's base slack is C's plus e_y, R's left-edge slack is C's plus
-// (kSlope h/2 - w/4) + e_x - kSlope e_y, and R's right-edge slack is C's plus
-// kSlope h/2 + w/4 - e_x - kSlope e_y.  Here kSlope h/2 - w/4 = 2^-level
-// (kSlope sqrt(3.0) - 1) is at most 3u in size (two roundings of values near
-// 1), so the left-edge slack loses at most 5u, the others at most u.  The
-// lower-right half is the mirror image.
-//
-// (3) The margin test: dy = fl(y - F), run = |fl(x - E)|, passes when run <=
-// fl(fl(dy * -kSlope) - M) and dy >= fl(M - h), M = 2^-44 = 512u.  Undoing
-// each rounding (each factor (1 -+ u)^-1 costs at most 2.01u of values below
-// 4): the passing point has t > M (1 - 3u), s >= M - 9u and b >= M - 8u at
-// T_k.  A NaN coordinate or an infinite x fails it, as does an infinite y
-// (then dy is infinite and fails one of the two comparisons).
-//
-// Then at every level j < k, by (2) over at most kLevels - 1 = 43 steps, Q's
-// slacks at T_{j+1} are at least 512u - 9u - 215u = 288u, and its top slack
-// at least M (1 - 3u) - 43u > u.
-//  - By (1), Q passes the test of T_{j+1}, the half P chose.
-//  - If T_{j+1} is a lower half, Q fails the top half's test: the computed
-//    F_{j+1} is at most F_j - h_{j+1} + u and Q's top slack at T_{j+1} is
-//    above u, so y - F_j < -h_{j+1} and the rounded dy <= -h_{j+1}: the band
-//    test fails.
-//  - If T_{j+1} is the lower-right half, Q fails the lower-left half's test:
-//    the two apexes lie w/2 apart within 2u, Q lies above the base of T_{j+1}
-//    (F' - y < h/2), and w/2 - kSlope h = 2^-(j-1) (1 - kSlope sqrt(3.0)) is
-//    at most 6u in size, so x - (E - w/4) >= kSlope (F' - y) + 288u - 8u:
-//    by (1) the left half's slope test fails.
-// So Q's descent chooses as P's did down to T_k.
-//
-// Levels kept: a triangle of level 45 has h = 1.73 M; a point passing the
-// margin test would need -dy >= M / kSlope (1 + u) > 1.7 M and dy >= fl(M -
-// h) > -0.8 M at once, so no point can resume from level 45 or deeper.
-constexpr double kResumeMargin = 0x1p-44;
-
-// Taking up fewer levels saves less than the scan of the kept ones costs
-// where most paths are that short (the whole figure).
-constexpr int32_t kFewestLevelsTakenUp = 4;
-
-bool HoldsWithMargin(double pointX, double pointY, double apexX, double apexY, double height) {
-  const double dy = pointY - apexY;
-  const double run = AbsoluteValue(pointX - apexX);
-  const double allowance = dy * -kSlope - kResumeMargin;
-  const double baseFloor = kResumeMargin - height;
-  return (run <= allowance) & (dy >= baseFloor);
-}
-
 // The levels after level 0, from `level` on, in the triangle with apex
 // (apexX, apexY), -halfHeight bandFloor and quarter width `quarter` of its
 // halves, with `count` below both maxIterations and kFastLevels.  With kKeep
@@ -261,7 +157,7 @@ bool HoldsWithMargin(double pointX, double pointY, double apexX, double apexY, d
 // test passed, so s > |dx / dy| and dy < 0 hold again, and only dy >
 // -halfHeight is left.  Its dy is kept from that test.
 template <bool kKeep>
-int32_t DescendBelowLevelZero(double pointX, double pointY, int32_t maxIterations, double apexX, double apexY,
+[[gnu::always_inline]] inline int32_t DescendBelowLevelZero(double pointX, double pointY, int32_t maxIterations, double apexX, double apexY,
                               double bandFloor, double quarter, int32_t count, int32_t level, SierpinskiMemo* memo) {
   const auto leave = [&](int32_t result) {
     if constexpr (kKeep) {
@@ -361,7 +257,7 @@ int32_t DescendBelowLevelZero(double pointX, double pointY, int32_t maxIteration
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
   if (maxIterations <= 0) return maxIterations;
 
-  Triangle triangle{0.0, std::sqrt(3.0), 4.0, std::sqrt(12.0)};  // height exactly 2 * apex y
+  Triangle triangle{0.0, std::sqrt(3.0), 4.0, kStartHeight};  // height exactly 2 * apex y
   const int32_t count = DescendOneLevel(pointX, pointY, triangle);
   if (count == 0) return 0;
   if (count >= maxIterations) return maxIterations;
@@ -369,50 +265,56 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations) {
                                       triangle.height * -0.5, triangle.width * 0.25, count, 1, nullptr);
 }
 
-// The deepest kept triangle that holds the point with the margin proven
-// above is where the descent takes up; without one it starts at the top.  The
-// kept triangles are nested, so the scan from the deepest one up stops at the
-// first that holds the point.  The count at a kept level is the count that
-// Q's descent has there; if it is not below maxIterations, that descent ended
-// at the limit on the way, at this level or above.  The levels that this
-// descent tests next replace the kept ones below the level it took up.
-int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo) {
-  if (memo == nullptr) return CalcSierpinski(pointX, pointY, maxIterations);
+namespace sierpinski {
+
+// The descent taken up at the kept triangle of `level` (entry level - 1),
+// whose count, below maxIterations, is `count`.
+TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromKept(double pointX, double pointY, int32_t maxIterations,
+                                                         int32_t count, int32_t level, SierpinskiMemo* memo) {
+  // -halfHeight and the quarter width of level `level`, which the halvings
+  // from the start give exactly.
+  return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, memo->apexX[level - 1], memo->apexY[level - 1],
+                                     kKeptLevels.level[level].bandFloor, kKeptLevels.level[level].quarter, count, level,
+                                     memo);
+}
+
+// A point that the deepest kept triangle does not hold: level 0 first, which
+// decides most points of the whole figure without the memo; then the
+// shallowest level that may be taken up, without a branch on whether the
+// memo keeps it (an entry not kept holds an older path's triangle or zeros,
+// whose test is discarded), and, where it holds the point, the scan up from
+// the level above the deepest (which failed) to the first kept triangle that
+// holds it: the kept triangles are nested.  A point in that triangle's hole
+// ends there (InKeptHole), and the kept path is cut back to that triangle,
+// as the descent taken up there would leave it.  Without one the descent
+// goes on from level 0.
+TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromTop(double pointX, double pointY, int32_t maxIterations,
+                                                        SierpinskiMemo* memo) {
   if (maxIterations <= 0) return maxIterations;
-
-  const double startHeight = std::sqrt(12.0);
-  // The shallowest level that may be taken up first, without a branch on
-  // whether the memo keeps it (an entry not kept holds an older path's
-  // triangle or zeros, whose test is discarded): where the last point was
-  // anywhere in the figure, one well-predicted branch decides.
   constexpr int32_t shallowest = kFewestLevelsTakenUp;
-  const bool shallowestHolds =
-      (memo->keptLevels >= shallowest) & HoldsWithMargin(pointX, pointY, memo->apexX[shallowest - 1],
-                                                         memo->apexY[shallowest - 1],
-                                                         startHeight * kPowersOfTwo.belowOne[shallowest]);
-  if (shallowestHolds) {
-    int32_t level = memo->keptLevels;
-    double height = startHeight * kPowersOfTwo.belowOne[level];
-    while (level > shallowest &&
-           !HoldsWithMargin(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], height)) {
-      level = level - 1;
-      height = height * 2.0;
-    }
-    const int32_t count = memo->count[level - 1];
-    if (count >= maxIterations) return maxIterations;
-    // -halfHeight and the quarter width of level `level`, which the halvings
-    // from the start give exactly.
-    const double scale = kPowersOfTwo.belowOne[level];
-    return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, memo->apexX[level - 1], memo->apexY[level - 1],
-                                       startHeight * (-0.5 * scale), scale, count, level, memo);
-  }
-
-  Triangle triangle{0.0, std::sqrt(3.0), 4.0, startHeight};
+  Triangle triangle{0.0, std::sqrt(3.0), 4.0, kStartHeight};
   const int32_t count = DescendOneLevel(pointX, pointY, triangle);
   if (count == 0) return 0;
+  int32_t level = memo->keptLevels;
+  if ((level >= shallowest) &
+      HoldsWithMargin(pointX, pointY, memo->apexX[shallowest - 1], memo->apexY[shallowest - 1], shallowest)) {
+    do {
+      level = level - 1;
+    } while (level > shallowest &&
+             !HoldsWithMargin(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], level));
+    const int32_t keptCount = memo->count[level - 1];
+    if (keptCount >= maxIterations) return maxIterations;
+    if (InKeptHole(pointX, pointY, memo->apexX[level - 1], memo->apexY[level - 1], level)) {
+      memo->keptLevels = level;
+      return keptCount;
+    }
+    return DescendFromKept(pointX, pointY, maxIterations, keptCount, level, memo);
+  }
   if (count >= maxIterations) return maxIterations;
   return DescendBelowLevelZero<true>(pointX, pointY, maxIterations, triangle.apexX, triangle.apexY,
                                      triangle.height * -0.5, triangle.width * 0.25, count, 1, memo);
 }
+
+}  // namespace sierpinski
 
 }  // namespace tessellum

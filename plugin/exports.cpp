@@ -14,7 +14,7 @@ using namespace tessellum;
 namespace {
 
 // Inline in each of CalcPointFloat's paths, so that the default one goes
-// straight to the formula, without a call in between.
+// straight to the formula, without a frame and a second dispatch between.
 [[gnu::always_inline]] inline int32_t CountPoint(int32_t formula, const PointRequest& request) {
   if (formula == SierpinskiTriangle) {
     ThreadState* state = CurrentThreadState();

@@ -265,19 +265,24 @@ TEST(Differential, SierpinskiMemoInAnyOrder) {
 //
 // Each point is also counted through a memo right after a point deep inside
 // the same triangle, 12 levels down its chain of top halves: the memo then
-// holds a path through the triangle whose edge the point is on or next to.
+// holds a path through the triangle whose edge the point is on or next to;
+// and right after the centre of the triangle's hole, which leaves the memo
+// with that triangle as its deepest, whose hole the point is then tested
+// against first.  The points include the hole's three edges.
 TEST(Differential, SierpinskiEdges) {
-  Comparison comparison("Sierpinski edges"), kept("Sierpinski edges after a deep point");
-  double deepX = 0.0, deepY = 0.0;
+  Comparison comparison("Sierpinski edges"), kept("Sierpinski edges after a deep point"),
+      afterHole("Sierpinski edges after the hole's centre");
+  double deepX = 0.0, deepY = 0.0, holeX = 0.0, holeY = 0.0;
+  const auto after = [&](double firstX, double firstY) {
+    return [&, firstX, firstY](double px, double py, int32_t limit) {
+      CalcSierpinski(firstX, firstY, 1000, &sierpinskiMemo);
+      return CalcSierpinski(px, py, limit, &sierpinskiMemo);
+    };
+  };
   const auto compare = [&](double x, double y) {
     comparison.Compare(SierpinskiTriangle, x, y, 1000);
-    kept.Compare(
-        x, y, 1000,
-        [&](double px, double py, int32_t limit) {
-          CalcSierpinski(deepX, deepY, 1000, &sierpinskiMemo);
-          return CalcSierpinski(px, py, limit, &sierpinskiMemo);
-        },
-        reference::CalcSierpinski);
+    kept.Compare(x, y, 1000, after(deepX, deepY), reference::CalcSierpinski);
+    afterHole.Compare(x, y, 1000, after(holeX, holeY), reference::CalcSierpinski);
   };
   Random random(2);
   for (int path = 0; path < 120; ++path) {
@@ -286,12 +291,18 @@ TEST(Differential, SierpinskiEdges) {
     for (int level = 0; level <= depth; ++level) {
       deepX = apexX;
       deepY = apexY - height * 0x1p-12;
+      holeX = apexX;
+      holeY = apexY - height * (2.0 / 3.0);
       for (int i = 0; i < 4; ++i) {
         const double t = random.Uniform(0.0, 1.0);
         Comparison::Nudged(apexX - t * (width * 0.5), apexY - t * height, compare);
         Comparison::Nudged(apexX + t * (width * 0.5), apexY - t * height, compare);
         Comparison::Nudged(apexX + (t - 0.5) * width, apexY - height, compare);
         Comparison::Nudged(apexX + (t - 0.5) * width, apexY, compare);
+        // The hole: the lower halves' inner edges and the top half's base.
+        Comparison::Nudged(apexX - (1.0 - t) * (width * 0.25), apexY - (1.0 + t) * (height * 0.5), compare);
+        Comparison::Nudged(apexX + (1.0 - t) * (width * 0.25), apexY - (1.0 + t) * (height * 0.5), compare);
+        Comparison::Nudged(apexX + (t - 0.5) * (width * 0.5), apexY - height * 0.5, compare);
       }
       for (int m = -2; m <= 2; ++m) {
         const double x = apexX + m * (width * 0.25);
