@@ -20,6 +20,7 @@ namespace {
 using apollo::Gap;
 using apollo::Level;
 using apollo::Point;
+using apollo::SmallerGapCurvatures;
 
 // Strict: a point at exactly the radius is outside, and any NaN fails.
 bool IsInside(Circle circle, Point p) {
@@ -145,16 +146,6 @@ struct LevelPoints {
   Point tCD;
 };
 
-struct SmallerGapCurvatures {
-  double kD;  // 1 / d.radius, and 1 / (d.radius * a.radius) ... c.radius
-  double kDA;
-  double kDB;
-  double kDC;
-  double rABD;  // the inner radii of the smaller gaps
-  double rACD;
-  double rBCD;
-};
-
 // The smaller gap `step` of a level: (a, b, d), (a, c, d) or (b, c, d).  Each
 // keeps two circles in their order and puts d third: its first, second and
 // second-by-first curvatures are the level's for those two circles (in
@@ -277,13 +268,7 @@ template <bool kKeeps, bool kKept, typename Bounds>
     if (kKeeps) {
       record->tAD = t.tAD;
       record->tBD = t.tBD;
-      record->kD = kD;
-      record->kDA = kDA;
-      record->kDB = kDB;
-      record->kDC = kDC;
-      record->rABD = rABD;
-      record->rACD = rACD;
-      record->rBCD = rBCD;
+      record->smaller = n;
       record->known = known;
     }
   }
@@ -319,8 +304,7 @@ template <bool kKeeps, bool kKept, typename Bounds>
         record->entered = step;
       }
       if (kKept && !curvaturesHere) {
-        n = SmallerGapCurvatures{record->kD, record->kDA, record->kDB, record->kDC,
-                                 record->rABD, record->rACD, record->rBCD};
+        n = record->smaller;
       }
       descent.gap = SmallerGap(gap, d, t, n, step);
       known = kKnowsPairs;

@@ -47,6 +47,18 @@ struct Gap {
   GapCurvatures curvatures;
 };
 
+// What a level hands its three smaller gaps beyond its own values: d's
+// curvature and its products with a's, b's and c's, and the inner radii.
+struct SmallerGapCurvatures {
+  double kD;  // 1 / d.radius, and 1 / (d.radius * a.radius) ... c.radius
+  double kDA;
+  double kDB;
+  double kDC;
+  double rABD;  // the inner radii of the smaller gaps
+  double rACD;
+  double rBCD;
+};
+
 // Which values of a level have been computed, beyond its gap and its inner
 // circle's centre: each is computed only when a point's tests reach it.
 enum LevelValues : uint32_t {
@@ -71,13 +83,7 @@ struct Level {
   uint32_t known;    // LevelValues
   int32_t entered;
   Gap gap;
-  double kD;         // 1 / d.radius, and 1 / (d.radius * a.radius) ... c.radius
-  double kDA;
-  double kDB;
-  double kDC;
-  double rABD;       // the inner radii of the smaller gaps
-  double rACD;
-  double rBCD;
+  SmallerGapCurvatures smaller;
 };
 
 // How many levels a record keeps.  Deep zooms share 20 to 40 levels between
