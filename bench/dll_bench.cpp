@@ -30,6 +30,7 @@
 #include "floating_point_states.h"
 #include "formula_table.h"
 #include "plugin_module.h"
+#include "point_requests.h"
 #include "views.h"
 
 namespace tessellum::bench {
@@ -55,9 +56,7 @@ SweepResult SweepGrid(const std::vector<Point>& points, Count count) {
 
 SweepResult SweepModule(const host::PluginModule& module, ApolloParams* block, const View& view,
                         const std::vector<Point>& points) {
-  PointRequest request{};
-  request.maxIterations = view.maxIterations;
-  request.paramBlock = block;
+  PointRequest request = test::Request(0.0, 0.0, view.maxIterations, block);
   return SweepGrid(points, [&](double x, double y) {
     request.pointX = x;
     request.pointY = y;
@@ -72,18 +71,7 @@ SweepResult SweepLiteral(const View& view, const std::vector<Point>& points) {
   });
 }
 
-struct HostState {
-  const char* name;
-  test::HostFloatingPointState state;
-};
-
-constexpr HostState kHostStates[] = {
-    {"MSVC", test::kMsvcRuntime},
-    {"MinGW", test::kMingwRuntime},
-    {"classic Delphi", test::kClassicDelphiRuntime},
-    {"current Delphi", test::kCurrentDelphiRuntime},
-    {"flush to zero", test::kFlushToZero},
-};
+using test::kHostStates;
 constexpr int kHostStateCount = sizeof kHostStates / sizeof kHostStates[0];
 
 // Loads both control words with every flag cleared, so that no x87 exception
@@ -98,7 +86,7 @@ int TimeHostStates(const host::PluginModule& module, ApolloParams* block, int st
   std::printf("ns per point through CalcPointFloat, fastest of %d interleaved sweeps, every %d%s point\n", runs,
               stride, stride == 1 ? "" : "th");
   std::printf("%-26s", "view");
-  for (const HostState& state : kHostStates) std::printf(" %15s", state.name);
+  for (const test::NamedHostState& state : kHostStates) std::printf(" %15s", state.name);
   std::printf("   ratios to MSVC (flush to zero: ns more)\n");
   int mismatches = 0;
   for (const View& view : kViews) {

@@ -37,11 +37,19 @@ using reference::Implementation;
 // thread has one.
 SierpinskiMemo sierpinskiMemo{};
 ApolloMemo apolloMemo{};
-int32_t SierpinskiWithMemo(double x, double y, int32_t limit) { return CalcSierpinski(x, y, limit, &sierpinskiMemo); }
+int32_t SierpinskiWithMemo(double x, double y, int32_t limit, ApolloRadii) {
+  return CalcSierpinski(x, y, limit, &sierpinskiMemo);
+}
 int32_t ApolloWithMemo(double x, double y, int32_t limit, ApolloRadii radii) {
   return CalcApolloCircles(x, y, limit, radii, &apolloMemo);
 }
-constexpr Implementation kProductWithMemo{"memo", CalcFourCircles, SierpinskiWithMemo, ApolloWithMemo};
+constexpr Implementation kProductWithMemo = [] {
+  Implementation withMemo = reference::kProduct;
+  withMemo.name = "memo";
+  withMemo.routines[SierpinskiTriangle] = SierpinskiWithMemo;
+  withMemo.routines[ApolloCircles] = ApolloWithMemo;
+  return withMemo;
+}();
 
 const Implementation* const kImplementations[] = {&reference::kLiteral, &reference::kProduct, &kProductWithMemo};
 

@@ -4,6 +4,22 @@
 // that its caller may hand it, in which Sierpinski's Triangle and Apollo
 // Circles keep their last descent.  Each returns at most maxIterations, and
 // maxIterations itself when that is 0 or less.
+//
+// What a caller must provide, as the exports do (plugin/exports.cpp and
+// plugin/floating_point_environment.h):
+//  - The arithmetic the counts are written for: SSE2 doubles, each operation
+//    rounded to nearest on its own (MXCSR rounding to nearest, no
+//    flush-to-zero, no denormals-are-zero), and every exception masked, so
+//    that each delivers its default result.  The quiet routine below is the
+//    one exception: it also runs where invalid, division by zero and
+//    overflow are unmasked.
+//  - That environment unchanged for the whole of a call, and the same in
+//    every call that hands in the same memo: what a memo keeps is exactly
+//    what a recomputation would give only in the environment it was computed
+//    in.
+//  - A memo used by one call at a time (one per thread), zeroed before its
+//    first use or left as the routines left it; its contents are the
+//    routines' own.
 #pragma once
 
 #include <cstdint>

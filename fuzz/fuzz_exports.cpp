@@ -54,6 +54,8 @@
 #include <cstring>
 
 #include "floating_point_states.h"
+#include "formula_list.h"
+#include "point_requests.h"
 #include "reference.h"
 #include "tessellum.h"
 
@@ -175,21 +177,17 @@ int32_t CountInState(int32_t formula, const PointRequest& request, const Floatin
   return count;
 }
 
-bool Named(int32_t formula) {
-  return formula == FourCircles || formula == SierpinskiTriangle || formula == ApolloCircles;
-}
-
 void CheckCatalogue(int32_t formula) {
-  const bool named = Named(formula);
-  Check((GetFractalName(formula) != nullptr) == named, "GetFractalName names exactly the three formulas");
-  Check((GetEquationLabel(formula) != nullptr) == named, "GetEquationLabel names exactly the three formulas");
-  Check((GetFractalDescription(formula) != nullptr) == named, "GetFractalDescription names exactly the three formulas");
+  const bool named = NamesFormula(formula);
+  Check((GetFractalName(formula) != nullptr) == named, "GetFractalName names exactly the listed formulas");
+  Check((GetEquationLabel(formula) != nullptr) == named, "GetEquationLabel names exactly the listed formulas");
+  Check((GetFractalDescription(formula) != nullptr) == named, "GetFractalDescription names exactly the listed formulas");
   if (!named) Check(GetReflectType(formula) == 0, "GetReflectType is 0 for a number that names no formula");
 
   HostSettings settings;
   std::memset(&settings, 0x5A, sizeof settings);
   HostSettings expected = settings;
-  if (formula == FourCircles || formula == ApolloCircles) expected.settingA = expected.settingB = 25;
+  if (PresetsSettings(formula)) expected.settingA = expected.settingB = 25;
   GetSettings(formula, formula, &settings);
   Check(std::memcmp(&settings, &expected, sizeof settings) == 0, "GetSettings writes settingA and settingB only");
 }
@@ -250,7 +248,7 @@ bool LimitNotReached(int64_t levels, int32_t limit) { return 3 * levels + 8 < li
 // again, bit for bit, a gap it had entered before (its descent then repeats
 // to the limit, whatever the limit).  Otherwise false.
 bool LiteralCount(int32_t formula, double x, double y, int32_t limit, const ApolloParams* block, int32_t& count) {
-  if (!Named(formula)) {
+  if (!NamesFormula(formula)) {
     count = limit;
     return true;
   }
@@ -324,7 +322,7 @@ int32_t CheckPoint(int32_t formula, PointRequest& request, const FloatingPointSt
     Broken("the count is the literal implementation's");
   }
   Check(count <= request.maxIterations, "the count never exceeds maxIterations");
-  if (request.maxIterations <= 0 || !Named(formula)) {
+  if (request.maxIterations <= 0 || !NamesFormula(formula)) {
     Check(count == request.maxIterations, "a limit of 0 or less, or an unnamed formula, gives maxIterations");
   }
   Check(CalcPointFloat(formula, &request) == count, "a second call gives the same count");
@@ -463,13 +461,12 @@ enum Operation { kNew, kAdopt, kFree, kRewrite, kPoint, kNear, kRim, kNudge, kOp
 // A point in the default floating-point state, remembered as the last.
 void CheckNearPoint(int32_t formula, int32_t limit, double x, double y, const ApolloParams* block,
                     LastPoint& last, LastPoint& lastOfFormula) {
-  PointRequest request;
-  std::memset(&request, 0xA7, sizeof request);
-  request.maxIterations = limit;
-  request.pointX = x;
-  request.pointY = y;
-  request.paramBlock = formula == ApolloCircles ? const_cast<ApolloParams*>(block)
-                                                : reinterpret_cast<ApolloParams*>(uintptr_t{64});
+  // For other formulas paramBlock must not be read at all: an address that
+  // is not a block's faults if it is.
+  PointRequest request = test::Request(x, y, limit,
+                                       formula == ApolloCircles ? const_cast<ApolloParams*>(block)
+                                                                : reinterpret_cast<ApolloParams*>(uintptr_t{64}),
+                                       0xA7);
   const int32_t count = CheckPoint(formula, request, {kMxcsrDefault, kX87Default});
   last = {true, formula, x, y, request.maxIterations, count};
   lastOfFormula = last;
@@ -546,7 +543,7 @@ void Run(Input& input) {
         CheckCatalogue(formula);
         const int32_t count = CheckPoint(formula, request, state);
         last = {true, formula, request.pointX, request.pointY, request.maxIterations, count};
-        if (Named(formula)) lastOf[formula] = last;
+        if (NamesFormula(formula)) lastOf[formula] = last;
         break;
       }
       case kNear: {

@@ -5,6 +5,7 @@
 #include "apollo_params.h"
 #include "catalogue.h"
 #include "floating_point_environment.h"
+#include "formula_list.h"
 #include "formulas.h"
 #include "quiet_inputs.h"
 #include "thread_state.h"
@@ -13,45 +14,74 @@ using namespace tessellum;
 
 namespace {
 
-// Inline in each of CalcPointFloat's paths, so that the default one goes
-// straight to the formula, without a frame and a second dispatch between.
+// How each formula of formula_list.h takes a request: CountRoutine gives the
+// count; CountRoutineQuietly, for a caller that unmasks invalid, division by
+// zero or overflow, gives it raising none of them, or answers false before
+// anything that could.  Four Circles and Sierpinski's Triangle are decided
+// beforehand by the proofs of their quiet inputs, Apollo Circles as its
+// descent goes.  The counting ones are inline in each of CalcPointFloat's
+// paths, so that the default path goes straight to the formula, without a
+// frame and a second dispatch between.
+[[gnu::always_inline]] inline int32_t CountSierpinski(const PointRequest& request) {
+  ThreadState* state = CurrentThreadState();
+  return CalcSierpinski(request.pointX, request.pointY, request.maxIterations,
+                        state != nullptr ? &state->sierpinski : nullptr);
+}
+
+bool CountSierpinskiQuietly(const PointRequest& request, int32_t& count) {
+  if (!SierpinskiIsQuietAt(request.pointX, request.pointY)) return false;
+  count = CountSierpinski(request);
+  return true;
+}
+
+[[gnu::always_inline]] inline int32_t CountApolloCircles(const PointRequest& request) {
+  const ApolloParams* block = request.paramBlock;
+  if (block == nullptr) return request.maxIterations;
+  ThreadState* state = CurrentThreadState();
+  return CalcApolloCircles(request.pointX, request.pointY, request.maxIterations,
+                           ApolloRadii{block->radius1, block->radius2, block->radius3},
+                           state != nullptr ? &state->apollo : nullptr);
+}
+
+// Without a block nothing is computed; without a state there is no memo, and
+// the quiet descent needs one.
+bool CountApolloCirclesQuietly(const PointRequest& request, int32_t& count) {
+  const ApolloParams* block = request.paramBlock;
+  if (block == nullptr) {
+    count = request.maxIterations;
+    return true;
+  }
+  ThreadState* state = CurrentThreadState();
+  return state != nullptr && CalcApolloCirclesQuietly(request.pointX, request.pointY, request.maxIterations,
+                                                      ApolloRadii{block->radius1, block->radius2, block->radius3},
+                                                      &state->apollo, count);
+}
+
+[[gnu::always_inline]] inline int32_t CountFourCircles(const PointRequest& request) {
+  return CalcFourCircles(request.pointX, request.pointY, request.maxIterations);
+}
+
+bool CountFourCirclesQuietly(const PointRequest& request, int32_t& count) {
+  if (!FourCirclesIsQuietAt(request.pointX, request.pointY)) return false;
+  count = CountFourCircles(request);
+  return true;
+}
+
+// A number that names no formula gets maxIterations, and computes nothing.
 [[gnu::always_inline]] inline int32_t CountPoint(int32_t formula, const PointRequest& request) {
-  if (formula == SierpinskiTriangle) {
-    ThreadState* state = CurrentThreadState();
-    return CalcSierpinski(request.pointX, request.pointY, request.maxIterations,
-                          state != nullptr ? &state->sierpinski : nullptr);
-  }
-  if (formula == ApolloCircles) {
-    const ApolloParams* block = request.paramBlock;
-    if (block == nullptr) return request.maxIterations;
-    ThreadState* state = CurrentThreadState();
-    return CalcApolloCircles(request.pointX, request.pointY, request.maxIterations,
-                             ApolloRadii{block->radius1, block->radius2, block->radius3},
-                             state != nullptr ? &state->apollo : nullptr);
-  }
-  if (formula == FourCircles) {
-    return CalcFourCircles(request.pointX, request.pointY, request.maxIterations);
-  }
+#define TESSELLUM_COUNT_IF(number, Routine, ...) \
+  if (formula == number) return Count##Routine(request);
+  TESSELLUM_FORMULAS(TESSELLUM_COUNT_IF)
+#undef TESSELLUM_COUNT_IF
   return request.maxIterations;
 }
 
-// CountPoint for a caller that unmasks invalid, division by zero or
-// overflow: the count, raising none of them, or false before anything that
-// could.  Four Circles and Sierpinski's Triangle are decided beforehand by the
-// proofs of quiet_inputs.h, Apollo Circles as its descent goes; a number that
-// names no formula, and Apollo Circles without a block, compute nothing.
 bool CountPointQuietly(int32_t formula, const PointRequest& request, int32_t& count) {
-  if (formula == ApolloCircles && request.paramBlock != nullptr) {
-    const ApolloParams* block = request.paramBlock;
-    ThreadState* state = CurrentThreadState();
-    return state != nullptr &&
-           CalcApolloCirclesQuietly(request.pointX, request.pointY, request.maxIterations,
-                                    ApolloRadii{block->radius1, block->radius2, block->radius3}, &state->apollo,
-                                    count);
-  }
-  if (formula == SierpinskiTriangle && !SierpinskiIsQuietAt(request.pointX, request.pointY)) return false;
-  if (formula == FourCircles && !FourCirclesIsQuietAt(request.pointX, request.pointY)) return false;
-  count = CountPoint(formula, request);
+#define TESSELLUM_COUNT_QUIETLY_IF(number, Routine, ...) \
+  if (formula == number) return Count##Routine##Quietly(request, count);
+  TESSELLUM_FORMULAS(TESSELLUM_COUNT_QUIETLY_IF)
+#undef TESSELLUM_COUNT_QUIETLY_IF
+  count = request.maxIterations;
   return true;
 }
 

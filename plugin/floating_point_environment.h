@@ -11,32 +11,27 @@
 // trap: every exception they raise must deliver its masked default result.
 //
 // MXCSR's control bits (masks, rounding, FTZ, DAZ) alone decide, in three
-// cases:
+// cases; what each leaves in the caller's flags is the contract's
+// (tessellum.h, CalcPointFloat):
 //  - The default, 0x1F80 on the control bits (MSVC's, MinGW's and classic
 //    Delphi runtimes' threads): compute as we are, at the cost of one stmxcsr
-//    and a compare.  Every exception is masked, so none traps, and the flags
-//    that our arithmetic raises (inexact nearly always, overflow or invalid
-//    for huge or NaN points) stay raised beside the caller's, as its own
-//    arithmetic would raise them; taking them back out would mean writing
-//    MXCSR after every point, which costs many times the read.
+//    and a compare.  Every exception is masked, so none traps; taking our
+//    flags back out would mean writing MXCSR after every point, which costs
+//    many times the read.
 //  - Rounding to nearest, no FTZ, no DAZ, and only invalid, division by zero
 //    or overflow unmasked (current Delphi runtimes: 0x1900): compute as we
-//    are where the formula provably raises none of those three.  For Four
-//    Circles and Sierpinski's Triangle a test of the point's bits decides
-//    beforehand (formulas/quiet_inputs.h); Apollo Circles checks bounds as
-//    its descent goes and gives up before any operation they do not cover
-//    (formulas/apollo_circles.cpp, QuietDescent).  No unmasked exception is
+//    are where the formula provably raises none of those three: each
+//    formula's quiet path, computeQuietly below, decides (for Four Circles
+//    and Sierpinski's Triangle a test of the point's bits beforehand, for
+//    Apollo Circles checks of its bounds as its descent goes, giving up
+//    before any operation they do not cover).  No unmasked exception is
 //    raised, so none traps; the masked ones deliver their default results,
-//    and the arithmetic rounds as it does in the default state, so the count
-//    is the same.  The flags raised are those of masked exceptions (inexact,
-//    underflow, denormal operand), left beside the caller's as in the
-//    default state.  What has no proof, or gives up, takes the third case.
-//  - Anything else (another rounding, FTZ, DAZ, precision, underflow or
-//    denormal unmasked, or a point without a proof): load the default and,
-//    on return, the caller's MXCSR as it was, control bits and sticky flags
-//    bit for bit.  Loading the default clears the flags, so ours are dropped
-//    and none of the caller's can change meanwhile; with every exception
-//    masked nothing traps.
+//    and the arithmetic rounds as in the default state, so the count is the
+//    same.  What has no proof, or gives up, takes the third case.
+//  - Anything else (another rounding, FTZ, DAZ, underflow or denormal
+//    unmasked, or a point without a proof): load the default and, on return,
+//    the caller's MXCSR as it was, control bits and sticky flags bit for bit.
+//    With every exception masked nothing traps.
 #pragma once
 
 #include <cstdint>

@@ -51,11 +51,23 @@ extern "C" {
 // and rounding, SSE rounding, flush-to-zero, denormals-are-zero and unmasked
 // exceptions give the same count as the default state (53-bit x87 precision,
 // round to nearest, all exceptions masked, no FTZ or DAZ) and never trap.  On
-// return the thread's control words are as they were, and so is every sticky
-// exception flag it had raised.  In the default state the call changes
-// nothing and may add masked flags of its own (inexact, division by zero,
-// invalid), as the host's own arithmetic would; in any other state the flags
-// come back exactly as they were.
+// return the thread's x87 control and status words and MXCSR's control bits
+// are as they were, and no sticky flag that the thread had raised is ever
+// cleared.  What a call adds to MXCSR's flags depends on the state:
+//  - MXCSR's default control bits (0x1F80): any flag of its own, as the
+//    host's own arithmetic would, since every exception is masked: inexact,
+//    invalid, division by zero, overflow, underflow and denormal operand.
+//    Four Circles at (2^-1074, 2^-1074), for example, turns 0x1F80 into
+//    0x1FB2 (inexact, underflow and denormal).
+//  - Rounding to nearest, no FTZ or DAZ, and only invalid, division by zero
+//    or overflow unmasked (current Delphi runtimes: 0x1900), where the call
+//    computes without switching (floating_point_environment.h): flags of
+//    masked exceptions only (inexact, underflow, denormal operand), never one
+//    of an exception the caller unmasks.  Sierpinski's Triangle at
+//    (2^-1074, 0.5) turns 0x1900 into 0x1922.
+//  - Every other state, and those points of the state above that the module
+//    computes in the default state: none; the flags come back exactly as
+//    they were.
 // A call's time is its descent's: at most one level per count up to the
 // limit, each a few to some tens of nanoseconds.  A limit near 2^31 is rarely
 // reached, but the deepest descents known take seconds: an Apollo Circles

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,13 +24,11 @@
 
 #include "apollo_memo.h"
 #include "formula_table.h"
+#include "special_values.h"
 #include "view.h"
 
 namespace tessellum {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The boundaries the descents test at their first levels, as the formulas
 // round them: sqrt(3), the height of Sierpinski's start apex; sqrt(0.5), where
@@ -42,14 +39,22 @@ constexpr double kSqrtHalf = 0x1.6a09e667f3bcdp-1;
 constexpr double kRatio = 0x1.a827999fcef34p-2;
 
 using reference::kDefaultRadii;
+using test::kInf;
+using test::kNaN;
 
 // The product with a memo carried from call to call, as a host thread's state
 // carries it: every count must still be the literal one, whatever the points
 // before it were.
 SierpinskiMemo sierpinskiMemo{};
-int32_t SierpinskiWithMemo(double x, double y, int32_t limit) { return CalcSierpinski(x, y, limit, &sierpinskiMemo); }
-constexpr reference::Implementation kProductWithMemo{"product with memo", CalcFourCircles, SierpinskiWithMemo,
-                                                     reference::ProductApolloCircles};
+int32_t SierpinskiWithMemo(double x, double y, int32_t limit, ApolloRadii) {
+  return CalcSierpinski(x, y, limit, &sierpinskiMemo);
+}
+constexpr reference::Implementation kProductWithMemo = [] {
+  reference::Implementation withMemo = reference::kProduct;
+  withMemo.name = "product with memo";
+  withMemo.routines[SierpinskiTriangle] = SierpinskiWithMemo;
+  return withMemo;
+}();
 
 // Compares the two implementations point by point and reports the first few
 // differences with their exact coordinates.

@@ -11,12 +11,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <span>
 #include <thread>
 #include <vector>
 
+#include "floating_point_states.h"
 #include "host_inputs.h"
+#include "special_values.h"
 
 #if defined(__i386__)
 extern "C" int32_t CallWithX87StackFull(const void* calcPointFloat, int32_t formula, const void* request,
@@ -25,10 +26,6 @@ extern "C" int32_t CallWithX87StackFull(const void* calcPointFloat, int32_t form
 
 namespace tessellum::test {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
 
 struct FloatingPointState {
   uint16_t x87Control;
@@ -69,36 +66,42 @@ struct ThreadState {
   uint32_t mxcsr;
 };
 
-// x87: precision in bits 8-9 (00 24 bits, 10 53, 11 64), rounding in 10-11,
-// masks in 0-5.  MXCSR: masks in 7-12, rounding in 13-14, FTZ bit 15, DAZ
-// bit 6, flags in 0-5.
-const ThreadState kStates[] = {
-    {"MSVC's runtime", 0x027F, 0, 0x1F80},
-    {"MinGW's runtime: x87 64-bit precision", 0x037F, 0, 0x1F80},
-    {"classic Delphi runtimes: x87 64 bits, invalid, division by zero and overflow unmasked", 0x1332, 0, 0x1F80},
-    {"current Delphi runtimes: as classic, and the same three unmasked in MXCSR", 0x1372, 0, 0x1900},
-    {"flush to zero, as some audio and graphics hosts run", 0x027F, 0, 0x9F80},
-    {"x87 24-bit precision", 0x007F, 0, 0x1F80},
-    {"x87 rounding down", 0x067F, 0, 0x1F80},
-    {"x87 rounding up", 0x0A7F, 0, 0x1F80},
-    {"x87 rounding toward zero", 0x0E7F, 0, 0x1F80},
-    {"SSE rounding down", 0x027F, 0, 0x3F80},
-    {"SSE rounding up", 0x027F, 0, 0x5F80},
-    {"SSE rounding toward zero", 0x027F, 0, 0x7F80},
-    {"denormals are zero", 0x027F, 0, 0x1FC0},
-    {"only invalid unmasked in MXCSR", 0x027F, 0, 0x1F00},
-    {"only overflow unmasked in MXCSR", 0x027F, 0, 0x1B80},
-    {"invalid, division by zero and overflow unmasked, flags raised", 0x0272, 0x32, 0x193D},
-    {"the Delphi three and underflow unmasked", 0x1372, 0, 0x1100},
-    {"the Delphi three and the denormal operand unmasked", 0x1372, 0, 0x1800},
-    {"the Delphi three unmasked, rounding up", 0x1372, 0, 0x5900},
-    {"the Delphi three unmasked, flush to zero", 0x1372, 0, 0x9900},
-    {"every exception unmasked", 0x0240, 0, 0x0000},
-    {"all at once: 24 bits, toward zero, FTZ, DAZ, unmasked", 0x0C40, 0, 0xE040},
-    {"default with division by zero already raised", 0x027F, 0x04, 0x1F84},
-    {"default with every flag already raised", 0x027F, 0x3F, 0x1FBF},
-    {"64 bits, rounding up, flags raised, SSE unmasked", 0x0B7F, 0x21, 0x403F},
-};
+// Every host runtime's state (floating_point_states.h), then the others a
+// thread may be put in; the first is the default.  x87: precision in bits 8-9
+// (00 24 bits, 10 53, 11 64), rounding in 10-11, masks in 0-5.  MXCSR: masks
+// in 7-12, rounding in 13-14, FTZ bit 15, DAZ bit 6, flags in 0-5.
+std::vector<ThreadState> States() {
+  std::vector<ThreadState> states;
+  for (const NamedHostState& host : kHostStates) {
+    states.push_back({host.name, host.state.x87Control, 0, host.state.mxcsr});
+  }
+  const ThreadState others[] = {
+      {"x87 24-bit precision", 0x007F, 0, 0x1F80},
+      {"x87 rounding down", 0x067F, 0, 0x1F80},
+      {"x87 rounding up", 0x0A7F, 0, 0x1F80},
+      {"x87 rounding toward zero", 0x0E7F, 0, 0x1F80},
+      {"SSE rounding down", 0x027F, 0, 0x3F80},
+      {"SSE rounding up", 0x027F, 0, 0x5F80},
+      {"SSE rounding toward zero", 0x027F, 0, 0x7F80},
+      {"denormals are zero", 0x027F, 0, 0x1FC0},
+      {"only invalid unmasked in MXCSR", 0x027F, 0, 0x1F00},
+      {"only overflow unmasked in MXCSR", 0x027F, 0, 0x1B80},
+      {"invalid, division by zero and overflow unmasked, flags raised", 0x0272, 0x32, 0x193D},
+      {"the Delphi three and underflow unmasked", 0x1372, 0, 0x1100},
+      {"the Delphi three and the denormal operand unmasked", 0x1372, 0, 0x1800},
+      {"the Delphi three unmasked, rounding up", 0x1372, 0, 0x5900},
+      {"the Delphi three unmasked, flush to zero", 0x1372, 0, 0x9900},
+      {"every exception unmasked", 0x0240, 0, 0x0000},
+      {"all at once: 24 bits, toward zero, FTZ, DAZ, unmasked", 0x0C40, 0, 0xE040},
+      {"default with division by zero already raised", 0x027F, 0x04, 0x1F84},
+      {"default with every flag already raised", 0x027F, 0x3F, 0x1FBF},
+      {"64 bits, rounding up, flags raised, SSE unmasked", 0x0B7F, 0x21, 0x403F},
+  };
+  states.insert(states.end(), std::begin(others), std::end(others));
+  return states;
+}
+
+const std::vector<ThreadState> kStates = States();
 
 // The states in which the module computes with MXCSR as the caller has it:
 // the default control bits, or those with invalid, division by zero and

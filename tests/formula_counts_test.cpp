@@ -11,15 +11,13 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
+#include "guarded_requests.h"
 #include "host_inputs.h"
+#include "special_values.h"
 
 namespace tessellum::test {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Case {
   double x;
@@ -29,10 +27,12 @@ struct Case {
   const char* why;
 };
 
-// The bytes of the request that the plug-in must not read are marked.
+// Each count is taken twice, the request's bytes that the module must not
+// read placed where reading them faults (guarded_requests.h).
 int32_t Count(int32_t formula, double x, double y, int32_t maxIterations, ApolloParams* block = nullptr) {
-  const PointRequest request = Request(x, y, maxIterations, block, 0xA7);
-  return Module().CalcPointFloat(formula, &request);
+  static GuardedRequests requests;
+  return requests.Same(x, y, maxIterations, block,
+                       [&](const PointRequest& request) { return Module().CalcPointFloat(formula, &request); });
 }
 
 void ExpectCounts(int32_t formula, const Case* begin, const Case* end, ApolloParams* block = nullptr) {

@@ -1,6 +1,6 @@
-// What the contract tests hand the module as a host would: point requests,
-// host blocks to be adopted, and parameter blocks that the module makes and
-// that are given back when the test is done with them.
+// What the contract tests hand the module as a host would: point requests
+// (point_requests.h), host blocks to be adopted, and parameter blocks that the
+// module makes and that are given back when the test is done with them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,21 +9,9 @@
 #include <cstring>
 
 #include "module_under_test.h"
+#include "point_requests.h"
 
 namespace tessellum::test {
-
-// A request as the host lays it out: the fields the module reads, and every
-// other byte `fill`, a marker that would show if the module read it.
-inline PointRequest Request(double x, double y, int32_t maxIterations, ApolloParams* block = nullptr,
-                            uint8_t fill = 0) {
-  PointRequest request;
-  std::memset(&request, fill, sizeof request);
-  request.maxIterations = maxIterations;
-  request.pointX = x;
-  request.pointY = y;
-  request.paramBlock = block;
-  return request;
-}
 
 // A host's block, every byte given: the version and size bytes as the host
 // writes them (above 127 they are negative to the module), the same padding

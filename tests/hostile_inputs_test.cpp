@@ -10,7 +10,6 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #if defined(_WIN32)
@@ -22,13 +21,10 @@
 
 #include "allocated_bytes.h"
 #include "host_inputs.h"
+#include "special_values.h"
 
 namespace tessellum::test {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
 
 constexpr double kSpecialCoordinates[] = {0.0, -0.0, kInf, -kInf, kNaN, kSubnormal, -kSubnormal, 1e308, -1e308};
 

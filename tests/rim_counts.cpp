@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plugin_module.h"
+#include "point_requests.h"
 #include "rim_points.h"
 
 int main(int argc, char** argv) {
@@ -41,9 +42,7 @@ int main(int argc, char** argv) {
     block->radius2 = sets[i].radius2;
     block->radius3 = sets[i].radius3;
     std::fprintf(out, "%a %a %a:", sets[i].radius1, sets[i].radius2, sets[i].radius3);
-    PointRequest request{};
-    request.maxIterations = rim::kLimit;
-    request.paramBlock = block;
+    PointRequest request = test::Request(0.0, 0.0, rim::kLimit, block);
     for (const reference::Point& p : rim::RimAndTangencyPoints(sets[i], 1000 + i)) {
       request.pointX = p.x;
       request.pointY = p.y;

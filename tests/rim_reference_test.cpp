@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_module.h"
+#include "point_requests.h"
 #include "rim_points.h"
 
 namespace tessellum {
@@ -45,9 +46,7 @@ TEST(RimCounts, NativeModuleAgreesWithTheLiteralImplementationOnMpfrsTrigonometr
     block->radius1 = sets[i].radius1;
     block->radius2 = sets[i].radius2;
     block->radius3 = sets[i].radius3;
-    PointRequest request{};
-    request.maxIterations = rim::kLimit;
-    request.paramBlock = block;
+    PointRequest request = test::Request(0.0, 0.0, rim::kLimit, block);
     int differing = 0, points = 0;
     for (const reference::Point& p : rim::RimAndTangencyPoints(sets[i], 1000 + i)) {
       request.pointX = p.x;

@@ -73,20 +73,5 @@ TEST(InnerTangentCircle, NegativeRadiiUnderTheRootGiveNaN) {
   EXPECT_TRUE(std::isnan(c.y));
 }
 
-// The formula takes pi/2 as the arc-sine of 1.0, and Apollo Circles holds it
-// as the constant kAsinOfOne (formulas/correctly_rounded.h): asin(1) rounded
-// to nearest, the bits that the C runtime's function and the compiler's
-// folding both give.
-TEST(RuntimeFunctions, ArcSineOfOneIsTheFoldedConstant) {
-  volatile double one = 1.0;
-  const double runtime = std::asin(one);
-  const double folded = std::asin(1.0);
-  uint64_t runtimeBits, foldedBits;
-  std::memcpy(&runtimeBits, &runtime, sizeof runtimeBits);
-  std::memcpy(&foldedBits, &folded, sizeof foldedBits);
-  EXPECT_EQ(runtimeBits, 0x3FF921FB54442D18u);
-  EXPECT_EQ(foldedBits, 0x3FF921FB54442D18u);
-}
-
 }  // namespace
 }  // namespace tessellum

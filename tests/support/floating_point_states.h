@@ -37,4 +37,19 @@ inline constexpr HostFloatingPointState kCurrentDelphiRuntime{0x1372, 0x1900};
 // (MXCSR bit 15).
 inline constexpr HostFloatingPointState kFlushToZero{kX87Default, 0x9F80};
 
+// The states above by the hosts that run in them, for tests and benchmarks
+// that try every one.
+struct NamedHostState {
+  const char* name;
+  HostFloatingPointState state;
+};
+
+inline constexpr NamedHostState kHostStates[] = {
+    {"MSVC", kMsvcRuntime},
+    {"MinGW", kMingwRuntime},
+    {"classic Delphi", kClassicDelphiRuntime},
+    {"current Delphi", kCurrentDelphiRuntime},
+    {"flush to zero", kFlushToZero},
+};
+
 }  // namespace tessellum::test
