@@ -14,6 +14,7 @@ declare -A probe_for=(
   [ninja-build]="command -v ninja"
   [g++]="command -v g++"
   [clang]="command -v clang++"
+  [clang-tidy]="command -v clang-tidy"
   [libclang-rt-14-dev]="ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
   [googletest]="test -f /usr/src/googletest/CMakeLists.txt"
   [libgtest-dev]="test -f /usr/include/gtest/gtest.h"
