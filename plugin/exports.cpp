@@ -6,6 +6,7 @@
 #include "catalogue.h"
 #include "floating_point_environment.h"
 #include "formulas.h"
+#include "four_circles/four_circles_quiet.h"
 #include "quiet_inputs.h"
 #include "thread_state.h"
 
