@@ -8,18 +8,19 @@
 
 #include <cstdint>
 
-#include "sierpinski_kept.h"
-
 namespace tessellum {
 
 int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations);
 
-int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations);
+// What the previous point of one caller left (sierpinski/sierpinski_memo.h).
+struct SierpinskiMemo;
 
-// CalcSierpinski(pointX, pointY, maxIterations, memo), in sierpinski_kept.h:
-// the same count, with the caller's memo of its last descent.  The descent
-// takes up where that one's path still holds the point, and leaves its own
-// path in the memo.  A null memo counts as the call without one.
+// The same count with the caller's memo of its last descent as without: the
+// descent takes up where that one's path still holds the point, and leaves
+// its own path in the memo.  A null memo counts as the call without one.
+// (sierpinski/sierpinski_kept.h has the same call inline.)
+int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations);
+int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo);
 
 struct ApolloRadii {
   double radius1;

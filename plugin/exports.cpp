@@ -7,7 +7,8 @@
 #include "floating_point_environment.h"
 #include "formulas.h"
 #include "four_circles/four_circles_quiet.h"
-#include "quiet_inputs.h"
+#include "sierpinski/sierpinski_kept.h"
+#include "sierpinski/sierpinski_quiet.h"
 #include "thread_state.h"
 
 using namespace tessellum;
@@ -19,8 +20,8 @@ namespace {
 [[gnu::always_inline]] inline int32_t CountPoint(int32_t formula, const PointRequest& request) {
   if (formula == SierpinskiTriangle) {
     ThreadState* state = CurrentThreadState();
-    return CalcSierpinski(request.pointX, request.pointY, request.maxIterations,
-                          state != nullptr ? &state->sierpinski : nullptr);
+    return sierpinski::CountWithKeptPath(request.pointX, request.pointY, request.maxIterations,
+                                         state != nullptr ? &state->sierpinski : nullptr);
   }
   if (formula == ApolloCircles) {
     const ApolloParams* block = request.paramBlock;
@@ -39,7 +40,7 @@ namespace {
 // CountPoint for a caller that unmasks invalid, division by zero or
 // overflow: the count, raising none of them, or false before anything that
 // could.  Four Circles and Sierpinski's Triangle are decided beforehand by the
-// proofs of quiet_inputs.h, Apollo Circles as its descent goes; a number that
+// lemmas of their quiet domains, Apollo Circles as its descent goes; a number that
 // names no formula, and Apollo Circles without a block, compute nothing.
 bool CountPointQuietly(int32_t formula, const PointRequest& request, int32_t& count) {
   if (formula == ApolloCircles && request.paramBlock != nullptr) {
