@@ -40,8 +40,9 @@ namespace {
 // CountPoint for a caller that unmasks invalid, division by zero or
 // overflow: the count, raising none of them, or false before anything that
 // could.  Four Circles and Sierpinski's Triangle are decided beforehand by the
-// lemmas of their quiet domains, Apollo Circles as its descent goes; a number that
-// names no formula, and Apollo Circles without a block, compute nothing.
+// lemmas of their quiet domains (F5, S11), Apollo Circles as its descent goes;
+// a number that names no formula, and Apollo Circles without a block, compute
+// nothing.
 bool CountPointQuietly(int32_t formula, const PointRequest& request, int32_t& count) {
   if (formula == ApolloCircles && request.paramBlock != nullptr) {
     const ApolloParams* block = request.paramBlock;

@@ -87,16 +87,16 @@ TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromTop(double pointX, double po
 
 // A kept triangle that holds the point with the margin is where the descent
 // takes up (lemma S8); without one it starts at the top.  The count at a
-// kept level is the count that the point's descent has there; if it is not below
-// maxIterations, that descent ended at the limit on the way, at this level or
-// above.  The levels that this descent tests next replace the kept ones below
-// the level it took up.
+// kept level is the count that the point's descent has there; if it is not
+// below maxIterations, that descent ended at the limit on the way, at this
+// level or above.  The levels that this descent tests next replace the kept
+// ones below the level it took up.
 //
 // The deepest kept triangle is tried first: in row order the last point
 // mostly ended in it, and the new point, where the triangle holds it, mostly
 // in its hole (InKeptHole), answered here, inline in the caller and without
-// the descent's frame.  A kept count is at least its level, 4 or more, so
-// the test of the limit also answers a maxIterations of 0 or less.
+// the descent's frame.  A kept count is at least its level (lemma S1), 4 or
+// more, so the test of the limit also answers a maxIterations of 0 or less.
 inline int32_t CountWithKeptPath(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo) {
   if (memo == nullptr) return CalcSierpinski(pointX, pointY, maxIterations);
 
