@@ -217,7 +217,7 @@ struct KeepPath {
 };
 
 // The levels from kFastLevels on, as written, with `count` below
-// maxIterations.
+// maxIterations; the loop needs no other bound (lemma S2).
 template <typename Keeping>
 [[gnu::always_inline]] inline int32_t DescendFullLevels(double pointX, double pointY, int32_t maxIterations,
                                                         Triangle triangle, int32_t count, const Keeping& keeping) {
