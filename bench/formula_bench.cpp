@@ -25,6 +25,7 @@
 
 #include "apollo_memo.h"
 #include "formula_table.h"
+#include "sierpinski/sierpinski_memo.h"
 #include "views.h"
 
 namespace tessellum::bench {

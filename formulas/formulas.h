@@ -24,18 +24,20 @@
 
 #include <cstdint>
 
-#include "sierpinski_kept.h"
-
 namespace tessellum {
 
 int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations);
 
-int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations);
+// What one caller's last descent left (sierpinski/sierpinski_memo.h).
+struct SierpinskiMemo;
 
-// CalcSierpinski(pointX, pointY, maxIterations, memo), in sierpinski_kept.h:
-// the same count, with the caller's memo of its last descent.  The descent
-// takes up where that one's path still holds the point, and leaves its own
-// path in the memo.  A null memo counts as the call without one.
+// The same count with the caller's memo of its last descent as without: the
+// descent takes up where that one's path still holds the point, and leaves
+// its own path in the memo.  A null memo counts as the call without one.
+// sierpinski::CountWithKeptPath (sierpinski/sierpinski_kept.h) is the same
+// call, inline for the module's point path.
+int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations);
+int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo);
 
 struct ApolloRadii {
   double radius1;

@@ -5,7 +5,9 @@
 // is not raised cannot trap, and the masked ones (inexact, underflow,
 // denormal operand) deliver their default results, the ones the counts are
 // written for.  A point outside the tested domain is not necessarily noisy;
-// it only has no proof.
+// it only has no proof.  Each formula's test, and the lemma it rests on, is
+// in that formula's folder (four_circles/four_circles_quiet.h,
+// sierpinski/sierpinski_quiet.h).
 //
 // The tests read bits, never compare doubles: a comparison involving NaN
 // raises invalid itself (an ordered comparison does for any NaN, an unordered
@@ -26,45 +28,6 @@ bool MagnitudeBelowPowerOfTwo(double v) {
   constexpr uint32_t kHighWordOfPower = uint32_t(1023 + k) << 20;
   const uint32_t highWord = static_cast<uint32_t>(std::bit_cast<uint64_t>(v) >> 32) & 0x7FFFFFFF;
   return highWord < kHighWordOfPower;
-}
-
-// Four Circles, for |x| < 2^511 and |y| < 2^511 (so both finite).  Its only
-// operations are subtractions, products and sums of the folded point and the
-// radii, absolute values, and comparisons; no division, no square root at run
-// time (sqrt(2.0) - 1.0 of constants folds).
-//  - The first test, x * x + y * y > 1.0: each square is below 2^1022, their
-//    sum below 2^1023, so neither overflows; the operands are finite, so the
-//    ordered comparison raises nothing.
-//  - A point that passes it has fl(x * x + y * y) <= 1, so fl(x * x) <= 1
-//    (adding y * y >= 0 cannot round below it), so |x| <= 1, since
-//    |x| >= 1 + 2^-52 squares to above 1 + 2^-51; likewise |y| <= 1.  From
-//    there every value lies in [0, 1]: the radii e shrink from 1, and the
-//    rounded difference of two values in [0, 1] lies in [-1, 1], so the
-//    folded coordinates stay in [0, 1], their squares too, and the sums of
-//    two squares in [0, 2].  Products may underflow (masked), nothing
-//    overflows, and no operation has an infinity or a NaN operand, so none
-//    raises invalid, the signalling pair comparison (cmplepd) included.
-inline bool FourCirclesIsQuietAt(double x, double y) {
-  return MagnitudeBelowPowerOfTwo<511>(x) && MagnitudeBelowPowerOfTwo<511>(y);
-}
-
-// Sierpinski's Triangle, for |x| < 2^1000 and |y| < 2^1000.  Every apex of the
-// descent lies within 4 of the origin and every width and height is at most
-// 4 (the apexes and heights that a memo keeps, and the margin test reads, are
-// those of an earlier descent), so each difference of the point and an apex, and each product of such a
-// difference with the slope thresholds (below 1), is below 2^1001: nothing
-// overflows but a quotient, and no infinity or NaN arises, so no operation,
-// comparisons included, raises invalid.  The quotients:
-//  - dx / dy of the slope tests (SlopeTest::Holds, LowerHalfByDivision) are
-//    taken only where the band test found dy < 0, so dy is not zero; and only
-//    where |dx| < |dy|, where the quotient is below 1 in magnitude (a longer
-//    run is decided without dividing: see there).  Points level with an apex
-//    (dy == 0) fail the band test before any division.
-//  - (width * 0.5) / height is taken only after a band test with
-//    -height < dy < 0, so height > 0; width * 0.5 <= height at every level
-//    (see SlopeTest), so the quotient is at most 1.
-inline bool SierpinskiIsQuietAt(double x, double y) {
-  return MagnitudeBelowPowerOfTwo<1000>(x) && MagnitudeBelowPowerOfTwo<1000>(y);
 }
 
 }  // namespace tessellum

@@ -7,7 +7,9 @@
 #include "floating_point_environment.h"
 #include "formula_list.h"
 #include "formulas.h"
-#include "quiet_inputs.h"
+#include "four_circles/four_circles_quiet.h"
+#include "sierpinski/sierpinski_kept.h"
+#include "sierpinski/sierpinski_quiet.h"
 #include "thread_state.h"
 
 using namespace tessellum;
@@ -18,14 +20,14 @@ namespace {
 // count; CountRoutineQuietly, for a caller that unmasks invalid, division by
 // zero or overflow, gives it raising none of them, or answers false before
 // anything that could.  Four Circles and Sierpinski's Triangle are decided
-// beforehand by the proofs of their quiet inputs, Apollo Circles as its
-// descent goes.  The counting ones are inline in each of CalcPointFloat's
-// paths, so that the default path goes straight to the formula, without a
-// frame and a second dispatch between.
+// beforehand by the lemmas of their quiet domains (F5, S11), Apollo Circles
+// as its descent goes.  The counting ones are inline in each of
+// CalcPointFloat's paths, so that the default path goes straight to the
+// formula, without a frame and a second dispatch between.
 [[gnu::always_inline]] inline int32_t CountSierpinski(const PointRequest& request) {
   ThreadState* state = CurrentThreadState();
-  return CalcSierpinski(request.pointX, request.pointY, request.maxIterations,
-                        state != nullptr ? &state->sierpinski : nullptr);
+  return sierpinski::CountWithKeptPath(request.pointX, request.pointY, request.maxIterations,
+                                       state != nullptr ? &state->sierpinski : nullptr);
 }
 
 bool CountSierpinskiQuietly(const PointRequest& request, int32_t& count) {

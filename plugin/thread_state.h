@@ -8,6 +8,7 @@
 
 #include "apollo_memo.h"
 #include "formulas.h"
+#include "sierpinski/sierpinski_memo.h"
 
 namespace tessellum {
 

@@ -24,6 +24,7 @@
 
 #include "apollo_memo.h"
 #include "formula_table.h"
+#include "sierpinski/sierpinski_memo.h"
 #include "special_values.h"
 #include "view.h"
 

@@ -16,8 +16,8 @@ namespace {
 template <typename CountLevel>
 int32_t Descend(double pointX, double pointY, int32_t maxIterations, CountLevel countLevel) {
   // sqrt(2.0) rounded, minus 1.0: 0x3FDA827999FCEF34 (0.41421356237309515),
-  // one unit in the last place above the double nearest to sqrt(2) - 1.  The
-  // counts are those of this value.
+  // two units in the last place above 0x3FDA827999FCEF32, the double nearest
+  // to sqrt(2) - 1.  The counts are those of this value.
   const double k = std::sqrt(2.0) - 1.0;
 
   double x = std::fabs(pointX);
