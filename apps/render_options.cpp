@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "command_line.h"
+#include "module_catalogue.h"
 
 namespace tessellum::preview {
 
@@ -30,7 +31,10 @@ std::optional<double> ParseFinite(const std::string& text) {
 }
 
 std::optional<int64_t> ParseInteger(const std::string& text) {
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) return std::nullopt;
+  // Signed as strtod reads numbers, so that "+5" is a count as "+2" is a width.
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+')) {
+    return std::nullopt;
+  }
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -142,8 +146,8 @@ bool ReadGradient(const std::string& value, RenderOptions& options, std::string&
 
 bool ReadSpeed(const std::string& value, RenderOptions& options, std::string& error) {
   const auto speed = ParseFinite(value);
-  if (!speed || !(*speed > 0.0)) {
-    error = "--speed '" + value + "' is not a finite number above 0";
+  if (!speed || !(*speed > 0.0) || *speed > kMaxColourSpeed) {
+    error = "--speed '" + value + "' is not a number above 0 and at most " + ShortestText(kMaxColourSpeed);
     return false;
   }
   options.speed = *speed;
@@ -230,14 +234,15 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
        "the colour gradient, two or more RRGGBB stops; it repeats after its last stop", kDefaultGradient,
        ReadGradient},
       {"--speed", "", "", "S",
-       "gradient stops per count, finite and above 0: count c is shown at position c * S along the gradient, so "
+       "gradient stops per count, above 0 and at most " + ShortestText(kMaxColourSpeed) +
+           ": count c is shown at position c * S along the gradient, so "
        "a speed below 1 spreads the counts over fewer colours (default: the formula's own, as in the gallery)",
        nullptr, ReadSpeed},
       {"--limit-colour", "", "--limit-color", "RRGGBB", "the colour of points whose count reaches the limit",
        "000000", ReadLimitColour},
       {"--threads", "-t", "", "N",
        "threads that compute rows and compress the picture, 1 to " + std::to_string(kMaxThreads) +
-           " (default: all cores); never more than the image has rows",
+           " (default: all cores); never more than the image has pixels",
        nullptr, ReadThreads},
       {"--output", "-o", "", "FILE", "the PNG picture (default tessellum.png, unless only --counts is given)",
        nullptr, ReadOutput},
@@ -268,10 +273,6 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defau
     return false;
   }
   if (options.pngPath.empty() && options.countsPath.empty()) options.pngPath = "tessellum.png";
-  if (options.pngPath == options.countsPath) {
-    error = "--output and --counts name the same file '" + options.pngPath + "'";
-    return false;
-  }
   return true;
 }
 
