@@ -206,6 +206,11 @@ bool ReadHelp(const std::string&, RenderOptions& options, std::string&) {
   return true;
 }
 
+bool ReadVersion(const std::string&, RenderOptions& options, std::string&) {
+  options.version = true;
+  return true;
+}
+
 const std::vector<Option<RenderOptions>>& RenderOptionTable() {
   static const std::vector<Option<RenderOptions>> table = {
       {"--formula", "-f", "", "F",
@@ -255,6 +260,7 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
        ReadModule},
       {"--quiet", "-q", "", nullptr, "no progress bar and no summary line", nullptr, ReadQuiet},
       {"--help", "-h", "", nullptr, "this text", nullptr, ReadHelp},
+      {"--version", "", "", nullptr, "the program's version", nullptr, ReadVersion},
   };
   return table;
 }
@@ -266,7 +272,7 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defau
   options = RenderOptions{};
   options.threads = defaultThreads;
   if (!ParseCommandLine<RenderOptions>(RenderOptionTable(), arguments, options, error)) return false;
-  if (options.help) return true;
+  if (options.help || options.version) return true;
 
   if (options.formula.empty()) {
     error = "no formula chosen: give --formula with a number or a name (see --help)";
@@ -298,22 +304,23 @@ FormulaMatch ResolveFormula(const std::string& selector, const std::vector<Catal
   return match;
 }
 
-std::string RenderUsage(const char* moduleFileName) {
+std::string RenderUsage(const char* moduleFileName, size_t columns) {
   std::string text =
-      "usage: tessellum-render --formula F [options]\n"
-      "Loads a Tessellum formula module as the host does and renders one picture: the\n"
-      "count of every pixel centre through CalcPointFloat, mapped to colours.\n"
-      "\n" +
-      Help<RenderOptions>(RenderOptionTable()) +
+      "usage: tessellum-render --formula F [options]\n" +
+      WrappedText("Loads a Tessellum formula module as the host does and renders one picture: the count of every "
+                  "pixel centre through CalcPointFloat, mapped to colours.",
+                  columns) +
+      "\n" + Help<RenderOptions>(RenderOptionTable(), columns) +
       "\n"
       "Pixel (column c, row r) of a W x H image shows the point\n"
-      "  x = X + (2c + 1 - W) * h,  y = Y + (H - 1 - 2r) * h,  with h = width / (2W),\n"
-      "each operation rounded to double in this order; row 0 is the top row.\n"
-      "Files are written beside their final names and renamed when complete. The\n"
-      "progress bar appears only when standard error is a terminal. Bad options end\n"
-      "the program with status 2 before any work; a failure while writing, or a thread\n"
-      "or memory that the system refuses, ends it with status 1 and no file; Ctrl-C\n"
-      "with status 130 and no file.\n";
+      "  x = X + (2c + 1 - W) * h,  y = Y + (H - 1 - 2r) * h,  with h = width / (2W),\n" +
+      WrappedText("each operation rounded to double in this order; row 0 is the top row.\n"
+                  "Files are written beside their final names and renamed when both are complete. The progress bar "
+                  "appears only when standard error is a terminal. Bad options end the program with status 2 before "
+                  "any work; a failure while writing, or a thread or memory that the system refuses, ends it with "
+                  "status 1 and no file; Ctrl-C with status 130 and no file, and a request to end it (SIGTERM, "
+                  "SIGHUP, the console's closing) with 128 plus the signal's number and no file.",
+                  columns);
   const std::string placeholder = "MODULE";
   text.replace(text.find(placeholder), placeholder.size(), moduleFileName);
   return text;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "console.h"
 #include "figures.h"
 #include "image_files.h"
 #include "interruption.h"
@@ -26,12 +27,6 @@
 #include "progress_bar.h"
 #include "render_counts.h"
 #include "render_options.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -262,13 +257,18 @@ int Run(const RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  ShowUtf8OnConsole();
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
   RenderOptions options;
   std::string error;
   if (!ParseRenderOptions(arguments, cores > 0 ? cores : 1, options, error)) return Fail(kBadInput, error);
   if (options.help) {
-    std::fputs(RenderUsage(tessellum::host::kModuleFileName).c_str(), stdout);
+    std::fputs(RenderUsage(tessellum::host::kModuleFileName, OutputColumns()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts(VersionLine("tessellum-render").c_str());
     return 0;
   }
   // What the system refuses on the way (memory for the counts or the
