@@ -11,9 +11,6 @@ namespace tessellum::preview {
 namespace {
 
 constexpr size_t kNamesColumn = 25;  // where the help text starts
-// The help text keeps at least this much room beside the names on a narrow
-// terminal.
-constexpr size_t kNarrowestText = 30;
 
 // `text` broken at spaces into lines of at most `width`; a line break in the
 // text starts a new line.
@@ -142,7 +139,7 @@ std::string HelpOfOption(const char* longName, const char* shortName, const char
   if (defaultValue != nullptr) full += std::string(" (default ") + defaultValue + ")";
 
   std::string text;
-  const std::vector<std::string> lines = Wrapped(full, std::max(columns, kNamesColumn + kNarrowestText) - kNamesColumn);
+  const std::vector<std::string> lines = Wrapped(full, columns - kNamesColumn);
   if (names.size() + 1 > kNamesColumn) text += names + "\n";
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string lead = i == 0 && names.size() + 1 <= kNamesColumn ? names : "";

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +20,9 @@ namespace tessellum::preview {
 
 namespace {
 
-constexpr size_t kDefaultColumns = 80;
+// Text is wrapped to no fewer columns than this, a narrower terminal wraps
+// it further itself, and to this many where there is no terminal.
+constexpr size_t kMinimumColumns = 80;
 
 #if defined(_WIN32)
 UINT consoleCodePageBefore = 0;
@@ -57,16 +60,17 @@ void ShowUtf8OnConsole() {
 }
 
 size_t OutputColumns() {
+  size_t columns = 0;
 #if defined(_WIN32)
   CONSOLE_SCREEN_BUFFER_INFO screen;
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen)) {
-    return static_cast<size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
+    columns = static_cast<size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
   }
 #else
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) columns = size.ws_col;
 #endif
-  return kDefaultColumns;
+  return std::max(columns, kMinimumColumns);
 }
 
 std::string VersionLine(const char* program) { return std::string(program) + " " + TESSELLUM_VERSION_TEXT; }

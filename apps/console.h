@@ -17,7 +17,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // program ends; elsewhere nothing to do.
 void ShowUtf8OnConsole();
 
-// The width of the terminal that standard output is, or 80 when it is none.
+// The width of the terminal that standard output is, at least 80; 80 when it
+// is none.
 size_t OutputColumns();
 
 // "tessellum-render 1.0.0.1": the program and this build's version.
