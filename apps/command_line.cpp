@@ -79,6 +79,8 @@ bool SplitArguments(std::span<const OptionNames> names, const std::vector<std::s
   CLI::App app;
   app.set_help_flag();  // --help is a row of the table like any other
   app.allow_extras();   // named here, in the tools' words
+  // A file name such as /tmp/x.dll is no option, under Windows too.
+  app.allow_windows_style_options(false);
   std::vector<CLI::Option*> parsed;
   for (const OptionNames& option : names) {
     parsed.push_back(option.takesValue ? app.add_option(Spelling(option))->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
