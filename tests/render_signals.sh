@@ -26,7 +26,9 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
 # A point by the rim of Apollo Circles that descends to the limit.
 slow=(--formula apollo --centre -0.018114839553376227,-0.37591121055864779 --width 1e-20)
-# The limit that makes such a point take about 0.3 s here.
+# The limit that makes such a point take about 0.3 s here, timed once the
+# program has started once (Wine's first start may make its prefix).
+"${program[@]}" --version </dev/null >/dev/null 2>&1
 iterations=1000000
 for attempt in 1 2 3 4 5; do
   start=$(now)
