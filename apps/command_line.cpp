@@ -83,8 +83,11 @@ bool SplitArguments(std::span<const OptionNames> names, const std::vector<std::s
   app.allow_windows_style_options(false);
   std::vector<CLI::Option*> parsed;
   for (const OptionNames& option : names) {
-    parsed.push_back(option.takesValue ? app.add_option(Spelling(option))->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                                       : app.add_flag(Spelling(option))->disable_flag_override());
+    if (option.takesValue) {
+      parsed.push_back(app.add_option(Spelling(option))->multi_option_policy(CLI::MultiOptionPolicy::TakeAll));
+    } else {
+      parsed.push_back(app.add_flag(Spelling(option))->disable_flag_override());
+    }
   }
   if (positionalName != nullptr) app.add_option(positionalName, given.positionals);
   std::reverse(split.begin(), split.end());  // CLI11 takes them last first
@@ -97,7 +100,8 @@ bool SplitArguments(std::span<const OptionNames> names, const std::vector<std::s
     const std::string name = message.substr(0, message.find_first_of(": "));
     const OptionNames* option = Named(names, name.rfind("-", 0) == 0 ? name : "--" + name);
     const std::string shown = option != nullptr ? option->longName : name;
-    error = option != nullptr && !option->takesValue ? shown + " takes no value" : shown + " needs a value (see --help)";
+    error = option != nullptr && !option->takesValue ? shown + " takes no value"
+                                                     : shown + " needs a value (see --help)";
     return false;
   } catch (const CLI::ParseError& refused) {
     error = refused.what();
@@ -109,9 +113,12 @@ bool SplitArguments(std::span<const OptionNames> names, const std::vector<std::s
       optionsEnded = true;
       continue;
     }
-    error = !optionsEnded && extra.size() > 1 && extra[0] == '-'
-                ? "unknown option '" + extra + "' (see --help)"
-                : "unexpected argument '" + extra + "'" + (positionalName != nullptr ? "" : ": this program takes options only");
+    if (!optionsEnded && extra.size() > 1 && extra[0] == '-') {
+      error = "unknown option '" + extra + "' (see --help)";
+    } else {
+      error = "unexpected argument '" + extra + "'";
+      if (positionalName == nullptr) error += ": this program takes options only";
+    }
     return false;
   }
   given.values.clear();

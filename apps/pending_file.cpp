@@ -1,6 +1,8 @@
 #include "pending_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -263,7 +265,9 @@ bool NameTheSameFile(const std::string& first, const std::string& second) {
   const std::string folderA = nameA == 0 ? "." : first.substr(0, nameA);
   const std::string folderB = nameB == 0 ? "." : second.substr(0, nameB);
   struct stat a, b;
-  if (stat(folderA.c_str(), &a) == 0 && stat(folderB.c_str(), &b) == 0) return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  if (stat(folderA.c_str(), &a) == 0 && stat(folderB.c_str(), &b) == 0) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
   return folderA == folderB;
 #endif
 }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,6 +18,9 @@
 #include <system_error>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
@@ -539,6 +543,38 @@ TEST(PendingFile, TakesLongNamesAndNamesOfAnyScript) {
   PendingFile tooLong;
   EXPECT_FALSE(tooLong.Open(std::string(256, 'n'), error));
   EXPECT_NE(error.find("too long"), std::string::npos) << error;
+}
+
+// A final name that cannot be taken when the file is complete: a folder made
+// there meanwhile, and under Windows a file another holder keeps open.  The
+// reason is the system's words, and the temporary file is gone.
+TEST(PendingFile, SaysWhyTheFinalNameCouldNotBeTaken) {
+  const std::string path = "taken_name_test";
+  std::string error;
+  {
+    PendingFile pending;
+    ASSERT_TRUE(pending.Open(path, error)) << error;
+    std::filesystem::create_directories(path + "/inside");
+    EXPECT_FALSE(pending.Commit(error));
+    EXPECT_NE(error.find("cannot rename the finished file to 'taken_name_test': "), std::string::npos) << error;
+    EXPECT_FALSE(Exists(pending.TemporaryPath())) << pending.TemporaryPath();
+    std::filesystem::remove_all(path);
+  }
+#if defined(_WIN32)
+  PendingFile pending;
+  ASSERT_TRUE(pending.Open(path, error)) << error;
+  const HANDLE held = CreateFileW(L"taken_name_test", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(pending.Commit(error));
+  CloseHandle(held);
+  std::filesystem::remove(path);
+  // The system's words and then the number ("... being used by another
+  // process. (error 32)"; Wine says "Access denied. (error 5)"), not the
+  // number alone.
+  EXPECT_NE(error.find("': "), std::string::npos) << error;
+  EXPECT_NE(error.find(". (error "), std::string::npos) << error;
+  EXPECT_EQ(error.find("Windows error"), std::string::npos) << error;
+#endif
 }
 
 TEST(PendingFile, FindsOneFileUnderTwoNames) {
