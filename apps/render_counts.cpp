@@ -218,13 +218,16 @@ Counts RenderWorkers::Render(const PointCounter& count, const View& view, ImageS
   const std::function<void(int32_t)> task = [&count, &view, size, &counts, &cancelled, points,
                                              pointsPerTask](int32_t task) {
     const int32_t first = task * pointsPerTask, end = std::min(points, first + pointsPerTask);
-    int32_t row = first / size.width, column = first % size.width;
-    for (int32_t point = first; point < end && !cancelled.load(std::memory_order_relaxed); ++point) {
-      const PlanePoint centre = PixelCentre(view, size, column, row);
-      counts[static_cast<size_t>(point)] = count(centre.x, centre.y);
-      if (++column == size.width) {
-        column = 0;
-        ++row;
+    // The task's points row by row: its end of one row, then the next from
+    // its start.
+    for (int32_t row = first / size.width, column = first % size.width; row * size.width + column < end;
+         ++row, column = 0) {
+      int32_t* out = counts.data() + static_cast<size_t>(row) * static_cast<size_t>(size.width);
+      const int32_t stop = std::min(size.width, end - row * size.width);
+      for (; column < stop; ++column) {
+        if (cancelled.load(std::memory_order_relaxed)) return;
+        const PlanePoint centre = PixelCentre(view, size, column, row);
+        out[column] = count(centre.x, centre.y);
       }
     }
   };
