@@ -3,7 +3,9 @@
 # zipped DLL carries no debug information or symbols; Tessellum.dll.debug beside the
 # build's DLL keeps it, and the zipped DLL names it (a debug link), so that a
 # debugger given both finds the one for the other.  Both keep the build's PE
-# time stamp.  Every text file in the zip has CR LF line ends.
+# time stamp, and the zip holds no date or owner of its packing, so that each
+# packing of one build gives the same bytes.  Every text file in the zip has
+# CR LF line ends.
 set(TESSELLUM_PACKAGE_NAME Tessellum-${PROJECT_VERSION}-win32)
 set(TESSELLUM_PACKAGE_STAGE ${CMAKE_BINARY_DIR}/packaging/${TESSELLUM_PACKAGE_NAME})
 set(TESSELLUM_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/${TESSELLUM_PACKAGE_NAME}.zip)
@@ -40,10 +42,11 @@ add_custom_command(
           --copy ${CMAKE_SOURCE_DIR}/LICENSE ${stage}/LICENSE
           --copy ${TESSELLUM_GALLERY_DIR}/index.html ${stage}/gallery/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${gallery_pictures} ${stage}/gallery
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${TESSELLUM_PACKAGE_ZIP} --format=zip ${TESSELLUM_PACKAGE_NAME}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_zip.py ${TESSELLUM_PACKAGE_ZIP} ${TESSELLUM_PACKAGE_NAME}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging
   DEPENDS Tessellum gallery ${gallery_pictures} ${TESSELLUM_GALLERY_DIR}/index.html
-          ${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in ${CMAKE_CURRENT_LIST_DIR}/stage_text.py ${CMAKE_SOURCE_DIR}/LICENSE
+          ${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in ${CMAKE_CURRENT_LIST_DIR}/stage_text.py
+          ${CMAKE_CURRENT_LIST_DIR}/make_zip.py ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Packing ${TESSELLUM_PACKAGE_NAME}.zip"
   VERBATIM)
 add_custom_target(package-win32 DEPENDS ${TESSELLUM_PACKAGE_ZIP})
