@@ -138,6 +138,9 @@ for arguments, expected in error_cases:
         said = errors.read().splitlines()
     check(status == 2 and len(said) == 1 and expected in said[0],
           f"{arguments}: status {status}, said {said}, not one line with {expected!r}")
+status, said = run(command[:-1] + ["--help"], "help.txt")
+wide = [line for line in said.splitlines() if len(line.rstrip("\r")) > 80]
+check(status == 0 and "--version" in said and not wide, f"--help: status {status}, lines over 80 columns {wide}")
 status, said = run(command[:-1] + ["--version"], "version.txt")
 check(status == 0 and said.strip() == f"tessellum-info {project_version}", f"--version said {said!r}")
 
