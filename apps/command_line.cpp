@@ -129,11 +129,9 @@ bool SplitArguments(std::span<const OptionNames> names, const std::vector<std::s
   return true;
 }
 
-std::string WrappedText(const std::string& text, size_t columns, size_t indent) {
+std::string WrappedText(const std::string& text, size_t columns) {
   std::string out;
-  for (const std::string& line : Wrapped(text, columns - indent)) {
-    out += (out.empty() ? "" : std::string(indent, ' ')) + line + "\n";
-  }
+  for (const std::string& line : Wrapped(text, columns)) out += line + "\n";
   return out;
 }
 

@@ -97,8 +97,8 @@ std::string Help(std::span<const Option<Options>> table, size_t columns) {
   return text;
 }
 
-// Text broken at spaces into lines of at most `columns`, each but the first
-// indented by `indent`; a line break in the text starts a new line.
-std::string WrappedText(const std::string& text, size_t columns, size_t indent = 0);
+// Text broken at spaces into lines of at most `columns`; a line break in the
+// text starts a new line.
+std::string WrappedText(const std::string& text, size_t columns);
 
 }  // namespace tessellum::preview

@@ -246,7 +246,7 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
       {"--limit-colour", "", "--limit-color", "RRGGBB", "the colour of points whose count reaches the limit",
        "000000", ReadLimitColour},
       {"--threads", "-t", "", "N",
-       "threads that compute rows and compress the picture, 1 to " + std::to_string(kMaxThreads) +
+       "threads that compute the points and compress the picture, 1 to " + std::to_string(kMaxThreads) +
            " (default: all cores); never more than the image has pixels",
        nullptr, ReadThreads},
       {"--output", "-o", "", "FILE", "the PNG picture (default tessellum.png, unless only --counts is given)",
