@@ -38,10 +38,12 @@ Rgb ColourMap::operator()(int32_t count, int32_t maxIterations) const {
   if (count >= maxIterations) return limitColour_;
   // Counts below the limit are never negative for a limit above 0; a module
   // that answers one anyway is shown by its magnitude rather than crashing.
+  // fmod is exact: the place within the cycle lies in [0, stops) for any
+  // finite position, where dividing and subtracting again can fall just
+  // outside it once the position is large.
   const double position = std::fabs(static_cast<double>(count)) * speed_;
-  const double cycles = std::floor(position / static_cast<double>(stops_.size()));
-  const double withinCycle = position - cycles * static_cast<double>(stops_.size());
-  const size_t lower = static_cast<size_t>(withinCycle) % stops_.size();
+  const double withinCycle = std::fmod(position, static_cast<double>(stops_.size()));
+  const size_t lower = static_cast<size_t>(withinCycle);
   const size_t upper = (lower + 1) % stops_.size();
   const double fraction = withinCycle - std::floor(withinCycle);
   const auto mix = [fraction](uint8_t from, uint8_t to) {

@@ -21,9 +21,15 @@ std::optional<Rgb> ParseColour(const std::string& text);
 // Colours separated by commas, at least two.
 std::optional<std::vector<Rgb>> ParseGradient(const std::string& text);
 
+// Far above any useful speed (a gradient repeats after a few stops), and far
+// enough below the largest double that count * speed stays finite for every
+// count a 32-bit integer holds.
+inline constexpr double kMaxColourSpeed = 1e100;
+
 class ColourMap {
  public:
-  // `stops` must hold at least two colours; `speed` must be finite and above 0.
+  // `stops` must hold at least two colours; `speed` must be above 0 and at
+  // most kMaxColourSpeed, so that the position of every count is finite.
   ColourMap(std::vector<Rgb> stops, double speed, Rgb limitColour);
 
   // The colour of `count` under iteration limit `maxIterations`.  A count at

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +18,8 @@ namespace {
 // against its data, few enough that the workers share the last bands evenly.
 constexpr int32_t kRowsPerBand = 32;
 constexpr int32_t kPaletteSize = 1 << 16;
+// How often the counts' writing tells its progress, as the workers do.
+constexpr std::chrono::milliseconds kProgressInterval{100};
 
 void AppendBigEndian(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
@@ -228,17 +231,26 @@ bool WritePng(FILE* stream, const Counts& counts, ImageSize size, const ColourMa
          WriteChunk(stream, "IEND", nullptr, 0, error);
 }
 
-bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, std::string& error) {
+bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, const ProgressListener& progress,
+                 const std::atomic<bool>& cancelled, std::string& error) {
+  error.clear();
   std::vector<uint8_t> bytes = {'T', 'C', 'N', 'T'};
   AppendLittleEndian(bytes, static_cast<uint32_t>(size.width));
   AppendLittleEndian(bytes, static_cast<uint32_t>(size.height));
+  auto reported = std::chrono::steady_clock::now();
   // A row at a time, so that a big picture's counts are not held twice.
   for (int32_t row = 0; row < size.height; ++row) {
+    if (cancelled.load()) return false;
     const int32_t* in = counts.data() + static_cast<size_t>(row) * static_cast<size_t>(size.width);
     for (int32_t column = 0; column < size.width; ++column) AppendLittleEndian(bytes, static_cast<uint32_t>(in[column]));
     if (!WriteAll(stream, bytes.data(), bytes.size(), error)) return false;
     bytes.clear();
+    if (const auto now = std::chrono::steady_clock::now(); now - reported >= kProgressInterval) {
+      progress(row + 1, size.height);
+      reported = now;
+    }
   }
+  progress(size.height, size.height);
   return true;
 }
 

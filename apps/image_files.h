@@ -26,7 +26,10 @@ bool WritePng(FILE* stream, const Counts& counts, ImageSize size, const ColourMa
 // The counts for users who map colours themselves: the four bytes "TCNT", the
 // width and the height as 32-bit little-endian integers, then every count as a
 // 32-bit little-endian signed integer, row by row from the top, each row from
-// the left.  False with the system's reason in `error`.
-bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, std::string& error);
+// the left.  `progress` hears of the rows written.  False with the system's
+// reason in `error` when writing failed, or when `cancelled` became true (then
+// `error` is empty).
+bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, const ProgressListener& progress,
+                 const std::atomic<bool>& cancelled, std::string& error);
 
 }  // namespace tessellum::preview

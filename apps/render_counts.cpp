@@ -68,6 +68,10 @@ class Locked {
 constexpr uint32_t kForever = 0xFFFFFFFF;  // INFINITE on Windows
 constexpr uint32_t kProgressInterval = 100;
 
+// A render's tasks per worker when its rows are too few to be tasks: enough
+// that workers finishing at different times still share the last points.
+constexpr int32_t kTasksPerWorker = 16;
+
 // How long an idle worker watches for the next job before it sleeps.  When
 // many sleeping workers are woken at once, some are put on a processor that
 // another already runs on and begin only at the scheduler's next tick; a
@@ -205,20 +209,35 @@ bool RenderWorkers::Run(int32_t tasks, const std::function<void(int32_t)>& task,
 Counts RenderWorkers::Render(const PointCounter& count, const View& view, ImageSize size,
                              const ProgressListener& progress, const std::atomic<bool>& cancelled) {
   Counts counts(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
-  const std::function<void(int32_t)> row = [&count, &view, size, &counts](int32_t row) {
-    int32_t* out = counts.data() + static_cast<size_t>(row) * static_cast<size_t>(size.width);
-    for (int32_t column = 0; column < size.width; ++column) {
-      const PlanePoint point = PixelCentre(view, size, column, row);
-      out[column] = count(point.x, point.y);
+  // Tasks of whole rows where there are rows enough to share, down to single
+  // points for a picture of a few rows, so that every worker has points to
+  // compute, however few the rows.
+  const int32_t points = size.width * size.height;
+  const int32_t pointsPerTask = std::clamp(points / (Threads() * kTasksPerWorker), 1, size.width);
+  const int32_t tasks = (points - 1) / pointsPerTask + 1;
+  const std::function<void(int32_t)> task = [&count, &view, size, &counts, &cancelled, points,
+                                             pointsPerTask](int32_t task) {
+    const int32_t first = task * pointsPerTask, end = std::min(points, first + pointsPerTask);
+    // The task's points row by row: its end of one row, then the next from
+    // its start.
+    for (int32_t row = first / size.width, column = first % size.width; row * size.width + column < end;
+         ++row, column = 0) {
+      int32_t* out = counts.data() + static_cast<size_t>(row) * static_cast<size_t>(size.width);
+      const int32_t stop = std::min(size.width, end - row * size.width);
+      for (; column < stop; ++column) {
+        if (cancelled.load(std::memory_order_relaxed)) return;
+        const PlanePoint centre = PixelCentre(view, size, column, row);
+        out[column] = count(centre.x, centre.y);
+      }
     }
   };
-  if (!Run(size.height, row, progress, cancelled)) return {};
+  if (!Run(tasks, task, progress, cancelled)) return {};
   return counts;
 }
 
 Counts RenderCounts(const PointCounter& count, const View& view, ImageSize size, int32_t threads,
                     const ProgressListener& progress, const std::atomic<bool>& cancelled) {
-  RenderWorkers workers(std::min(threads, size.height));
+  RenderWorkers workers(std::min(threads, size.width * size.height));
   return workers.Render(count, view, size, progress, cancelled);
 }
 

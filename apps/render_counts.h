@@ -1,7 +1,8 @@
 // Computing the counts of every pixel on several threads.  The cost of a pixel
 // varies by orders of magnitude across a picture (a point in a big circle ends
-// at once, one next to a rim descends to the limit), so threads take rows one
-// at a time from a shared counter instead of fixed shares.
+// at once, one next to a rim descends to the limit), so threads take rows, or
+// runs of points within a row when the rows are few, one at a time from a
+// shared counter instead of fixed shares.
 #pragma once
 
 #include <atomic>
@@ -19,8 +20,8 @@ namespace tessellum::preview {
 // The count of one point; called from several threads at once.
 using PointCounter = std::function<int32_t(double x, double y)>;
 
-// Told, on the calling thread, how many rows (or tasks) are complete, about
-// ten times a second and once at the end.
+// Told, on the calling thread, how many tasks (rows, runs of points, bands)
+// are complete, about ten times a second and once at the end.
 using ProgressListener = std::function<void(int32_t done, int32_t total)>;
 
 // Threads that compute the rows of renders, started once and kept until the
@@ -46,7 +47,7 @@ class RenderWorkers {
   // The counts of all pixels, row by row from the top, each row from the left,
   // at the centres that PixelCentre gives.  The result does not depend on the
   // number of threads.  When `cancelled` becomes true the threads stop after
-  // their current row and the result is empty.  One render at a time.
+  // their current point and the result is empty.  One render at a time.
   Counts Render(const PointCounter& count, const View& view, ImageSize size, const ProgressListener& progress,
                 const std::atomic<bool>& cancelled);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "command_line.h"
+#include "module_catalogue.h"
 
 namespace tessellum::preview {
 
@@ -30,7 +31,10 @@ std::optional<double> ParseFinite(const std::string& text) {
 }
 
 std::optional<int64_t> ParseInteger(const std::string& text) {
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) return std::nullopt;
+  // Signed as strtod reads numbers, so that "+5" is a count as "+2" is a width.
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+')) {
+    return std::nullopt;
+  }
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -142,8 +146,8 @@ bool ReadGradient(const std::string& value, RenderOptions& options, std::string&
 
 bool ReadSpeed(const std::string& value, RenderOptions& options, std::string& error) {
   const auto speed = ParseFinite(value);
-  if (!speed || !(*speed > 0.0)) {
-    error = "--speed '" + value + "' is not a finite number above 0";
+  if (!speed || !(*speed > 0.0) || *speed > kMaxColourSpeed) {
+    error = "--speed '" + value + "' is not a number above 0 and at most " + ShortestText(kMaxColourSpeed);
     return false;
   }
   options.speed = *speed;
@@ -202,6 +206,11 @@ bool ReadHelp(const std::string&, RenderOptions& options, std::string&) {
   return true;
 }
 
+bool ReadVersion(const std::string&, RenderOptions& options, std::string&) {
+  options.version = true;
+  return true;
+}
+
 const std::vector<Option<RenderOptions>>& RenderOptionTable() {
   static const std::vector<Option<RenderOptions>> table = {
       {"--formula", "-f", "", "F",
@@ -230,14 +239,15 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
        "the colour gradient, two or more RRGGBB stops; it repeats after its last stop", kDefaultGradient,
        ReadGradient},
       {"--speed", "", "", "S",
-       "gradient stops per count, finite and above 0: count c is shown at position c * S along the gradient, so "
+       "gradient stops per count, above 0 and at most " + ShortestText(kMaxColourSpeed) +
+           ": count c is shown at position c * S along the gradient, so "
        "a speed below 1 spreads the counts over fewer colours (default: the formula's own, as in the gallery)",
        nullptr, ReadSpeed},
       {"--limit-colour", "", "--limit-color", "RRGGBB", "the colour of points whose count reaches the limit",
        "000000", ReadLimitColour},
       {"--threads", "-t", "", "N",
-       "threads that compute rows and compress the picture, 1 to " + std::to_string(kMaxThreads) +
-           " (default: all cores); never more than the image has rows",
+       "threads that compute the points and compress the picture, 1 to " + std::to_string(kMaxThreads) +
+           " (default: all cores); never more than the image has pixels",
        nullptr, ReadThreads},
       {"--output", "-o", "", "FILE", "the PNG picture (default tessellum.png, unless only --counts is given)",
        nullptr, ReadOutput},
@@ -250,6 +260,7 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
        ReadModule},
       {"--quiet", "-q", "", nullptr, "no progress bar and no summary line", nullptr, ReadQuiet},
       {"--help", "-h", "", nullptr, "this text", nullptr, ReadHelp},
+      {"--version", "", "", nullptr, "the program's version", nullptr, ReadVersion},
   };
   return table;
 }
@@ -261,17 +272,13 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defau
   options = RenderOptions{};
   options.threads = defaultThreads;
   if (!ParseCommandLine<RenderOptions>(RenderOptionTable(), arguments, options, error)) return false;
-  if (options.help) return true;
+  if (options.help || options.version) return true;
 
   if (options.formula.empty()) {
     error = "no formula chosen: give --formula with a number or a name (see --help)";
     return false;
   }
   if (options.pngPath.empty() && options.countsPath.empty()) options.pngPath = "tessellum.png";
-  if (options.pngPath == options.countsPath) {
-    error = "--output and --counts name the same file '" + options.pngPath + "'";
-    return false;
-  }
   return true;
 }
 
@@ -297,22 +304,23 @@ FormulaMatch ResolveFormula(const std::string& selector, const std::vector<Catal
   return match;
 }
 
-std::string RenderUsage(const char* moduleFileName) {
+std::string RenderUsage(const char* moduleFileName, size_t columns) {
   std::string text =
-      "usage: tessellum-render --formula F [options]\n"
-      "Loads a Tessellum formula module as the host does and renders one picture: the\n"
-      "count of every pixel centre through CalcPointFloat, mapped to colours.\n"
-      "\n" +
-      Help<RenderOptions>(RenderOptionTable()) +
+      "usage: tessellum-render --formula F [options]\n" +
+      WrappedText("Loads a Tessellum formula module as the host does and renders one picture: the count of every "
+                  "pixel centre through CalcPointFloat, mapped to colours.",
+                  columns) +
+      "\n" + Help<RenderOptions>(RenderOptionTable(), columns) +
       "\n"
       "Pixel (column c, row r) of a W x H image shows the point\n"
-      "  x = X + (2c + 1 - W) * h,  y = Y + (H - 1 - 2r) * h,  with h = width / (2W),\n"
-      "each operation rounded to double in this order; row 0 is the top row.\n"
-      "Files are written beside their final names and renamed when complete. The\n"
-      "progress bar appears only when standard error is a terminal. Bad options end\n"
-      "the program with status 2 before any work; a failure while writing, or a thread\n"
-      "or memory that the system refuses, ends it with status 1 and no file; Ctrl-C\n"
-      "with status 130 and no file.\n";
+      "  x = X + (2c + 1 - W) * h,  y = Y + (H - 1 - 2r) * h,  with h = width / (2W),\n" +
+      WrappedText("each operation rounded to double in this order; row 0 is the top row.\n"
+                  "Files are written beside their final names and renamed when both are complete. The progress bar "
+                  "appears only when standard error is a terminal. Bad options end the program with status 2 before "
+                  "any work; a failure while writing, or a thread or memory that the system refuses, ends it with "
+                  "status 1 and no file; Ctrl-C with status 130 and no file, and a request to end it (SIGTERM, "
+                  "SIGHUP, the console's closing) with 128 plus the signal's number and no file.",
+                  columns);
   const std::string placeholder = "MODULE";
   text.replace(text.find(placeholder), placeholder.size(), moduleFileName);
   return text;

@@ -40,6 +40,7 @@ struct RenderOptions {
   std::string modulePath;  // empty: the module beside the program
   bool quiet = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program name.  On a bad argument returns
@@ -48,7 +49,8 @@ struct RenderOptions {
 bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defaultThreads, RenderOptions& options,
                         std::string& error);
 
-std::string RenderUsage(const char* moduleFileName);
+// --help, wrapped to `columns`.
+std::string RenderUsage(const char* moduleFileName, size_t columns = 80);
 
 // One formula of a module's catalogue.
 struct CatalogueName {

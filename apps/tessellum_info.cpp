@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console.h"
 #include "module_catalogue.h"
 #include "plugin_module.h"
 #if defined(_WIN32)
@@ -36,8 +37,11 @@ const char* SymmetryName(int32_t code) {
 // what JSON cannot write.
 std::string JsonNumber(double value) { return std::isfinite(value) ? ShortestText(value) : "null"; }
 
-// Control characters and quotes escaped, so that every byte of a text shows.
-std::string Escaped(const char* text) {
+// Control characters and quotes escaped, so that every byte of a text shows;
+// a byte beyond ASCII shown as the character of that number, as the
+// catalogue's texts are bytes of the host's single-byte code page, or passed
+// on unchanged where the text is UTF-8 (a file name, a version string).
+std::string Escaped(const char* text, bool utf8 = false) {
   std::string out;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
     switch (*c) {
@@ -47,7 +51,7 @@ std::string Escaped(const char* text) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       default:
-        if (*c < 0x20 || *c >= 0x7F) {
+        if (*c < 0x20 || *c == 0x7F || (*c > 0x7F && !utf8)) {
           char hex[8];
           std::snprintf(hex, sizeof hex, "\\u%04x", *c);
           out += hex;
@@ -59,10 +63,10 @@ std::string Escaped(const char* text) {
   return out;
 }
 
-std::string Quoted(const char* text) {
+std::string Quoted(const char* text, bool utf8 = false) {
   if (text == nullptr) return "null";
   std::string quoted = "\"";
-  quoted += Escaped(text);
+  quoted += Escaped(text, utf8);
   quoted += '"';
   return quoted;
 }
@@ -272,7 +276,7 @@ void PrintVersionResource([[maybe_unused]] const std::string& path, bool json) {
     std::printf("], \"strings\": {");
     for (size_t i = 0; i < version.strings.size(); ++i) {
       std::printf("%s%s: %s", i ? ", " : "", Quoted(version.strings[i].first.c_str()).c_str(),
-                  Quoted(version.strings[i].second.c_str()).c_str());
+                  Quoted(version.strings[i].second.c_str(), true).c_str());
     }
     std::printf("}}");
     return;
@@ -293,7 +297,7 @@ void PrintVersionResource([[maybe_unused]] const std::string& path, bool json) {
     std::printf("  translation     0x%04X, 0x%04X\n", language, codePage);
   }
   for (const auto& [name, value] : version.strings) {
-    std::printf("  %-16s %s\n", name.c_str(), Quoted(value.c_str()).c_str());
+    std::printf("  %-16s %s\n", name.c_str(), Quoted(value.c_str(), true).c_str());
   }
 #else
   (void)json;
@@ -303,6 +307,7 @@ void PrintVersionResource([[maybe_unused]] const std::string& path, bool json) {
 struct InfoOptions {
   bool json = false;
   bool help = false;
+  bool version = false;
   std::string path;
   bool pathGiven = false;
 };
@@ -314,6 +319,11 @@ bool ReadJson(const std::string&, InfoOptions& options, std::string&) {
 
 bool ReadHelp(const std::string&, InfoOptions& options, std::string&) {
   options.help = true;
+  return true;
+}
+
+bool ReadVersion(const std::string&, InfoOptions& options, std::string&) {
+  options.version = true;
   return true;
 }
 
@@ -330,32 +340,41 @@ bool ReadModulePath(const std::string& value, InfoOptions& options, std::string&
 const std::vector<Option<InfoOptions>> kInfoOptions = {
     {"--json", "", "", nullptr, "print one JSON object instead of text", nullptr, ReadJson},
     {"--help", "-h", "", nullptr, "this text", nullptr, ReadHelp},
+    {"--version", "", "", nullptr, "the program's version", nullptr, ReadVersion},
 };
 
-std::string Usage() {
-  return std::string(
-             "usage: tessellum-info [--json] [MODULE]\n"
-             "Loads a Tessellum formula module as the host does and prints what the host sees:\n"
-             "its exports, the catalogue of every formula, what GetSettings writes, the default\n"
-             "Apollo Circles parameter block and, for a DLL, its version resource.  A module\n"
-             "that lacks exports is shown as far as the others tell, and ends with status 2.\n"
-             "  MODULE                 the module to load (default: ") +
-         tessellum::host::kModuleFileName + " beside this program)\n" + Help<InfoOptions>(kInfoOptions);
+std::string Usage(size_t columns) {
+  return "usage: tessellum-info [--json] [MODULE]\n" +
+         WrappedText("Loads a Tessellum formula module as the host does and prints what the host sees: its exports, "
+                     "the catalogue of every formula, what GetSettings writes, the default Apollo Circles parameter "
+                     "block and, for a DLL, its version resource.  A module that lacks exports is shown as far as the "
+                     "others tell, and ends with status 2.",
+                     columns) +
+         HelpOfOption("MODULE", "", "", nullptr,
+                      std::string("the module to load (default: ") + tessellum::host::kModuleFileName +
+                          " beside this program)",
+                      nullptr, columns) +
+         Help<InfoOptions>(kInfoOptions, columns);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  ShowUtf8OnConsole();
   InfoOptions options;
   options.path = tessellum::host::ModuleBesideProgram();
   std::string error;
-  if (!ParseCommandLine<InfoOptions>(kInfoOptions, std::vector<std::string>(argv + 1, argv + argc), options, error,
-                                     ReadModulePath)) {
-    std::fprintf(stderr, "tessellum-info: %s\n%s", error.c_str(), Usage().c_str());
+  if (!ParseCommandLine<InfoOptions>(kInfoOptions, ProgramArguments(argc, argv), options, error, ReadModulePath,
+                                     "MODULE")) {
+    std::fprintf(stderr, "tessellum-info: %s\n", error.c_str());
     return kBadInput;
   }
   if (options.help) {
-    std::fputs(Usage().c_str(), stdout);
+    std::fputs(Usage(OutputColumns()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts(VersionLine("tessellum-info").c_str());
     return 0;
   }
   const bool json = options.json;
@@ -368,7 +387,7 @@ int main(int argc, char** argv) {
     return kBadInput;
   }
 
-  if (json) std::printf("{\n  \"module\": %s,\n", Quoted(path.c_str()).c_str());
+  if (json) std::printf("{\n  \"module\": %s,\n", Quoted(path.c_str(), true).c_str());
   else std::printf("module %s\n", path.c_str());
   PrintExports(*module, missing, json);
   PrintCatalogue(*module, json);

@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,20 +17,16 @@
 #include <thread>
 #include <vector>
 
+#include "console.h"
 #include "figures.h"
 #include "image_files.h"
+#include "interruption.h"
 #include "module_catalogue.h"
 #include "pending_file.h"
 #include "plugin_module.h"
 #include "progress_bar.h"
 #include "render_counts.h"
 #include "render_options.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -44,12 +39,6 @@ using namespace tessellum::preview;
 
 constexpr int kBadInput = 2;
 constexpr int kFailed = 1;
-constexpr int kInterrupted = 130;
-
-
-std::atomic<bool> interrupted{false};
-
-void OnInterrupt(int) { interrupted.store(true); }
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "tessellum-render: %s\n", message.c_str());
@@ -113,17 +102,31 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start, std::chron
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+int Interrupted() {
+  return Fail(Interruption::ExitStatus(), Interruption::Description() + "; no file written");
+}
+
 int Run(const RenderOptions& options) {
   std::string error;
+  if (!options.pngPath.empty() && !options.countsPath.empty() &&
+      NameTheSameFile(options.pngPath, options.countsPath)) {
+    return Fail(kBadInput, "--output '" + options.pngPath + "' and --counts '" + options.countsPath +
+                               "' name the same file");
+  }
+  // From before the first file exists: a request to stop ends the program
+  // through the paths that remove it.
+  Interruption::Listen();
+  const std::atomic<bool>& interrupted = Interruption::Requested();
   PendingFile png, counts;
   if (!options.pngPath.empty() && !png.Open(options.pngPath, error)) return Fail(kBadInput, error);
   if (!options.countsPath.empty() && !counts.Open(options.countsPath, error)) return Fail(kBadInput, error);
 
   // Started first, so that the system makes the threads before the render
-  // instead of during it.  No more than the rows: a worker computes a row.
+  // instead of during it.  No more than the pixels: a worker computes a point
+  // at a time.
   std::optional<RenderWorkers> workers;
   try {
-    workers.emplace(std::min(options.threads, options.size.height));
+    workers.emplace(std::min(options.threads, options.size.width * options.size.height));
   } catch (const std::system_error& refused) {
     return Fail(kFailed, std::string(refused.what()) + "; ask for fewer with --threads");
   }
@@ -155,7 +158,6 @@ int Run(const RenderOptions& options) {
   View view{};
   double computeMilliseconds = 0.0;
   ProgressBar bar(!options.quiet && StandardErrorIsTerminal());
-  std::signal(SIGINT, OnInterrupt);
   {
     ParameterBlock block(*module, chosen);
     if (chosen == ApolloCircles && !block.Make(options.radii)) {
@@ -203,31 +205,42 @@ int Run(const RenderOptions& options) {
                              interrupted);
     if (interrupted.load()) {
       bar.Finish();
-      return Fail(kInterrupted, "interrupted; no file written");
+      return Interrupted();
     }
     computeMilliseconds = MillisecondsSince(started, finished);
   }
   module.reset();
 
-  // Both files are complete before either takes its final name.
+  // Both files are complete before either takes its final name, and when the
+  // second cannot take its name the first gives its name up again.
   std::optional<double> writeMilliseconds;
+  const auto showWriting = [&bar](int32_t done, int32_t total) { bar.Show(done, total); };
   if (!options.pngPath.empty()) {
     const ColourMap colours(options.gradient, options.speed.value_or(DefaultColourSpeed(chosen)), options.limitColour);
     bar.Begin("writing");
     const auto started = std::chrono::steady_clock::now();
-    const bool written = WritePng(png.Stream(), result, options.size, colours, maxIterations, *workers,
-                                  [&bar](int32_t done, int32_t bands) { bar.Show(done, bands); }, interrupted, error);
+    const bool written = WritePng(png.Stream(), result, options.size, colours, maxIterations, *workers, showWriting,
+                                  interrupted, error);
     bar.Finish();
-    if (interrupted.load()) return Fail(kInterrupted, "interrupted; no file written");
+    if (interrupted.load()) return Interrupted();
     if (!written) return Fail(kFailed, "writing '" + options.pngPath + "' failed: " + error);
+    if (!png.Finish(error)) return Fail(kFailed, error);
     writeMilliseconds = MillisecondsSince(started, std::chrono::steady_clock::now());
   }
-  bar.Finish();
-  if (!options.countsPath.empty() && !WriteCounts(counts.Stream(), result, options.size, error)) {
-    return Fail(kFailed, "writing '" + options.countsPath + "' failed: " + error);
+  if (!options.countsPath.empty()) {
+    bar.Begin("counts");
+    const bool written = WriteCounts(counts.Stream(), result, options.size, showWriting, interrupted, error);
+    bar.Finish();
+    if (interrupted.load()) return Interrupted();
+    if (!written) return Fail(kFailed, "writing '" + options.countsPath + "' failed: " + error);
+    if (!counts.Finish(error)) return Fail(kFailed, error);
   }
+  if (interrupted.load()) return Interrupted();
   if (!options.pngPath.empty() && !png.Commit(error)) return Fail(kFailed, error);
-  if (!options.countsPath.empty() && !counts.Commit(error)) return Fail(kFailed, error);
+  if (!options.countsPath.empty() && !counts.Commit(error)) {
+    png.Withdraw();
+    return Fail(kFailed, error);
+  }
 
   if (!options.quiet) {
     std::printf("%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %s, %.1f ms", catalogue[chosen].name.c_str(),
@@ -244,13 +257,18 @@ int Run(const RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  ShowUtf8OnConsole();
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
   RenderOptions options;
   std::string error;
   if (!ParseRenderOptions(arguments, cores > 0 ? cores : 1, options, error)) return Fail(kBadInput, error);
   if (options.help) {
-    std::fputs(RenderUsage(tessellum::host::kModuleFileName).c_str(), stdout);
+    std::fputs(RenderUsage(tessellum::host::kModuleFileName, OutputColumns()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts(VersionLine("tessellum-render").c_str());
     return 0;
   }
   // What the system refuses on the way (memory for the counts or the

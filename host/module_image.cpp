@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "windows_text.h"
+
 namespace tessellum::host {
 
 ModuleImage ReadModuleImage(const void* moduleHandle) {
@@ -44,14 +46,14 @@ ModuleImage ReadModuleImage(const void* moduleHandle) {
 VersionResource ReadVersionResource(const std::string& path) {
   VersionResource resource;
   DWORD ignored = 0;
-  const DWORD bytes = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  const DWORD bytes = GetFileVersionInfoSizeW(Wide(path).c_str(), &ignored);
   if (bytes == 0) return resource;
   std::vector<char> data(bytes);
-  if (!GetFileVersionInfoA(path.c_str(), 0, bytes, data.data())) return resource;
+  if (!GetFileVersionInfoW(Wide(path).c_str(), 0, bytes, data.data())) return resource;
 
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) {
+  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) {
     return resource;
   }
   resource.present = true;
@@ -68,7 +70,7 @@ VersionResource ReadVersionResource(const std::string& path) {
   resource.fileDateLS = fixed->dwFileDateLS;
 
   const WORD* translation = nullptr;
-  if (VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", (void**)&translation, &length)) {
+  if (VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", (void**)&translation, &length)) {
     for (UINT i = 0; i + 1 < length / sizeof(WORD); i += 2) {
       resource.translations.emplace_back(translation[i], translation[i + 1]);
     }
@@ -78,10 +80,10 @@ VersionResource ReadVersionResource(const std::string& path) {
   char table[9];
   std::snprintf(table, sizeof table, "%04x%04x", resource.translations[0].first, resource.translations[0].second);
   for (const char* name : kVersionStringNames) {
-    const std::string query = std::string("\\StringFileInfo\\") + table + "\\" + name;
-    char* value = nullptr;
-    if (VerQueryValueA(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value != nullptr) {
-      resource.strings.emplace_back(name, value);
+    const std::wstring query = Wide(std::string("\\StringFileInfo\\") + table + "\\" + name);
+    wchar_t* value = nullptr;
+    if (VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value != nullptr) {
+      resource.strings.emplace_back(name, Utf8(value));
     }
   }
   return resource;

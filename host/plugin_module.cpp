@@ -1,9 +1,14 @@
 #include "plugin_module.h"
 
+#include <cstdint>
+
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "windows_text.h"
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -12,32 +17,51 @@ namespace tessellum::host {
 namespace {
 
 #if defined(_WIN32)
-// The system's own words for an error code, with its number.  Some messages
-// hold an insert for the file ("Bad EXE format for %1."): `path` fills it.
-std::string DescribeError(DWORD code, const std::string& path) {
-  char text[512] = "";
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                      text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
+// What a file that is no module for this process is instead, as its headers
+// tell: empty when they name an i386 image or name nothing at all.
+std::string OtherMachine(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  unsigned char head[1024] = {};
+  DWORD read = 0;
+  ReadFile(file, head, sizeof head, &read, nullptr);
+  CloseHandle(file);
+  if (read < 0x40 || head[0] != 'M' || head[1] != 'Z') return "";
+  const uint32_t peOffset = head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 | uint32_t{head[0x3F]} << 24;
+  if (peOffset > read - 6 || std::memcmp(head + peOffset, "PE\0\0", 4) != 0) return "";
+  switch (head[peOffset + 4] | head[peOffset + 5] << 8) {
+    case IMAGE_FILE_MACHINE_I386: return "";
+    case IMAGE_FILE_MACHINE_AMD64: return "a 64-bit (x86-64) module";
+    case IMAGE_FILE_MACHINE_ARM64: return "a 64-bit ARM module";
+    default: return "a module for another processor";
   }
-  for (size_t insert = message.find("%1"); insert != std::string::npos; insert = message.find("%1", insert + path.size())) {
-    message.replace(insert, 2, path);
-  }
-  return (message.empty() ? "" : message + " ") + "(error " + std::to_string(code) + ")";
 }
 
 void* OpenModule(const std::string& path, std::string& error) {
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) error = "cannot load " + path + ": " + DescribeError(GetLastError(), path);
-  return reinterpret_cast<void*>(module);
+  const std::wstring widePath = Wide(path);
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = "cannot load " + path + ": it is a folder";
+    return nullptr;
+  }
+  HMODULE module = LoadLibraryW(widePath.c_str());
+  if (module != nullptr) return reinterpret_cast<void*>(module);
+  const DWORD code = GetLastError();
+  const std::string machine = code == ERROR_BAD_EXE_FORMAT ? OtherMachine(widePath) : "";
+  error = "cannot load " + path + ": " +
+          (machine.empty() ? SystemMessage(code, path) : machine + "; this program loads 32-bit (i386) modules only");
+  return nullptr;
 }
 
 std::string ProgramPath() {
-  char buffer[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return Utf8(buffer.substr(0, length));
+    buffer.resize(buffer.size() * 2);
+  }
 }
 void* FindSymbol(void* handle, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
@@ -48,6 +72,11 @@ void* OpenModule(const std::string& path, std::string& error) {
   // RTLD_LOCAL: the module's symbols stay its own, as on Windows.  A path
   // without a slash would be searched for; the host names its file exactly.
   const std::string exact = path.find('/') == std::string::npos ? "./" + path : path;
+  struct stat status;
+  if (stat(exact.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    error = "cannot load " + path + ": it is a folder";
+    return nullptr;
+  }
   void* handle = dlopen(exact.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) error = "cannot load " + path + ": " + dlerror();
   return handle;

@@ -14,9 +14,11 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import zipfile
+import zlib
 
 zip_path, build_dll, version, objdump, maker_url = sys.argv[1:6]
 info, render = sys.argv[6:-1], sys.argv[6:-2] + sys.argv[-1:]
@@ -62,6 +64,37 @@ with open(dll, "rb") as binary:
     check(b"Tessellum.dll.debug\0" in binary.read(), "the debug link does not name Tessellum.dll.debug")
 debug_file = os.path.join(os.path.dirname(build_dll), "Tessellum.dll.debug")
 check(os.path.exists(debug_file) and ".debug_info" in sections(debug_file), f"no debug information in {debug_file}")
+
+
+def pe_stamp(path):
+    with open(path, "rb") as binary:
+        data = binary.read(4096)
+    offset = struct.unpack_from("<I", data, 0x3C)[0]
+    return struct.unpack_from("<I", data, offset + 8)[0]
+
+
+def debug_link(path):
+    """The file name and CRC-32 that the .gnu_debuglink section holds."""
+    dump = subprocess.run([objdump, "-s", "-j", ".gnu_debuglink", path], capture_output=True, text=True,
+                          check=True).stdout
+    # Each line: " ADDRESS", then four words of hexadecimal in 35 columns,
+    # then the same bytes as text.
+    rows = [re.match(r"^ ([0-9a-f]+) ", line) for line in dump.splitlines()]
+    data = b"".join(bytes.fromhex(line[row.end():row.end() + 35].replace(" ", ""))
+                    for line, row in zip(dump.splitlines(), rows) if row)
+    name = data[:data.index(b"\0")]
+    return name.decode(), struct.unpack_from("<I", data, (len(name) + 4) // 4 * 4)[0]
+
+
+# The build's time stamp in both, so that every packaging of one commit gives
+# the same bytes, and a link whose checksum is that of the debug file.
+check(pe_stamp(dll) == pe_stamp(build_dll), f"the zipped DLL's time stamp {pe_stamp(dll)}, not the build's")
+check(os.path.exists(debug_file) and pe_stamp(debug_file) == pe_stamp(build_dll),
+      "the debug file's time stamp is not the build's")
+if os.path.exists(debug_file):
+    with open(debug_file, "rb") as kept:
+        crc = zlib.crc32(kept.read())
+    check(debug_link(dll) == ("Tessellum.dll.debug", crc), f"the debug link {debug_link(dll)}, the file's CRC {crc:#x}")
 check(os.path.getsize(dll) < os.path.getsize(build_dll),
       f"the zipped DLL has {os.path.getsize(dll)} bytes, the build's {os.path.getsize(build_dll)}")
 

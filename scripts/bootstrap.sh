@@ -22,6 +22,7 @@ declare -A probe_for=(
   [zlib1g-dev]="test -f /usr/include/zlib.h"
   [libz-mingw-w64-dev]="test -f /usr/i686-w64-mingw32/lib/libz.a"
   [libmpfr-dev]="test -f /usr/include/mpfr.h"
+  [libcli11-dev]="test -f /usr/include/CLI/CLI.hpp"
   [zip]="command -v zip"
   [python3]="command -v python3"
   [python3-pefile]="/usr/bin/python3 -c 'import pefile'"

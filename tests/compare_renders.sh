@@ -17,7 +17,8 @@ fi
 rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 1
 
 # Odd and even sizes, every formula at its whole figure and deep in, default
-# and adopted radii, the module's preset limits and others.
+# and adopted radii, the module's preset limits and others; pictures of one
+# and of a few rows, whose points the workers share within each row.
 views=(
   "four-whole     --formula 0 --size 160x120"
   "four-deep      --formula 0 --size 161x121 --centre 0.7068,0.7068 --width 0.0012 --iterations 40"
@@ -26,6 +27,8 @@ views=(
   "apollo         --formula 2 --size 160x120"
   "apollo-deep    --formula 2 --size 120x160 --centre -0.0181,-0.335 --width 0.025"
   "apollo-radii   --formula 2 --size 160x120 --radii 1,0.8,0.5 --centre 0,0 --width 0.8 --iterations 60"
+  "four-row       --formula 0 --size 397x1 --centre 0,0.7 --width 6.3"
+  "apollo-rows    --formula 2 --size 211x3 --centre -0.0181,-0.335 --width 0.025"
 )
 
 failures=0

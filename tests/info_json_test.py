@@ -15,6 +15,7 @@ Wine's background processes may hold a pipe open after the program ends).
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -121,6 +122,40 @@ except (ValueError, KeyError, IndexError) as problem:
 with open(os.path.join(folder, "partial.json.stderr"), encoding="utf-8") as errors:
     said = errors.read()
 check("lacks the export(s) CalcPointFloat, Constructor" in said, f"partial: said {said!r}")
+
+# Errors: one line each, naming the problem, status 2.
+with open(os.path.join(folder, "wide.dll"), "wb") as wide:
+    # The headers of a 64-bit module: "MZ", the offset of "PE\0\0", the machine.
+    wide.write(b"MZ" + bytes(58) + struct.pack("<I", 64) + b"PE\0\0" + struct.pack("<H", 0x8664) + bytes(400))
+os.makedirs(os.path.join(folder, "a-folder"), exist_ok=True)
+error_cases = [(["--bogus"], "unknown option '--bogus'"), (["a", "b"], "unexpected argument 'b'"),
+               ([os.path.join(folder, "a-folder")], "it is a folder")]
+if is_dll:
+    error_cases.append(([os.path.join(folder, "wide.dll")], "a 64-bit (x86-64) module"))
+for arguments, expected in error_cases:
+    status, _ = run(command[:-1] + arguments, "error.txt")
+    with open(os.path.join(folder, "error.txt.stderr"), encoding="utf-8") as errors:
+        said = errors.read().splitlines()
+    check(status == 2 and len(said) == 1 and expected in said[0],
+          f"{arguments}: status {status}, said {said}, not one line with {expected!r}")
+status, said = run(command[:-1] + ["--help"], "help.txt")
+wide = [line for line in said.splitlines() if len(line.rstrip("\r")) > 80]
+check(status == 0 and "--version" in said and not wide, f"--help: status {status}, lines over 80 columns {wide}")
+status, said = run(command[:-1] + ["--version"], "version.txt")
+check(status == 0 and said.strip() == f"tessellum-info {project_version}", f"--version said {said!r}")
+
+# In a folder named outside any ANSI code page, beside its module, the
+# program finds the module and names it as it is.
+here = os.path.dirname(os.path.abspath(command[-2]))
+beside = os.path.join(folder, "日本")
+os.makedirs(beside, exist_ok=True)
+for name in (command[-2], command[-1]):
+    shutil.copy(os.path.join(here, os.path.basename(name)), beside)
+status, output = run(command[:-2] + [os.path.join(beside, os.path.basename(command[-2])), "--json"], "japan.json")
+try:
+    check(status == 0 and "日本" in json.loads(output)["module"], f"in 日本: status {status}, {output[:200]!r}")
+except (ValueError, KeyError) as problem:
+    failures.append(f"in 日本: {problem!r} in {output[:200]!r}")
 
 for failure in failures:
     print("FAIL:", failure)

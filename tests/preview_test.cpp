@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -16,6 +18,9 @@
 #include <system_error>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
@@ -102,6 +107,24 @@ TEST(ColourMap, WalksTheGradientAtItsSpeedAndWraps) {
   }
 }
 
+// However large the speed that is accepted, every colour lies between two
+// adjacent stops: with the stops 112233 and 445566 each channel is its stop's
+// plus one and the same amount.
+TEST(ColourMap, PaintsOnlyTheGradientsColoursAtAnyAcceptedSpeed) {
+  const Rgb limit{0xff, 0, 0};
+  for (const double speed : {kMaxColourSpeed, 1e16, 9007199254740993.0, 0.1, 5e-324}) {
+    const ColourMap colours({{0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}}, speed, limit);
+    for (const int32_t count : {0, 1, 2, 3, 179, 180, 65535, 2147483646}) {
+      const Rgb colour = colours(count, INT32_MAX);
+      EXPECT_TRUE(colour.red - 0x11 == colour.green - 0x22 && colour.green - 0x22 == colour.blue - 0x33 &&
+                  colour.red >= 0x11 && colour.red <= 0x44)
+          << "speed " << speed << ", count " << count << ": " << int(colour.red) << "," << int(colour.green) << ","
+          << int(colour.blue);
+    }
+    EXPECT_EQ(colours(INT32_MAX, INT32_MAX), limit);
+  }
+}
+
 TEST(ColourMap, ReadsColoursAndGradients) {
   EXPECT_EQ(ParseColour("0b1d51"), (Rgb{0x0b, 0x1d, 0x51}));
   EXPECT_EQ(ParseColour("#FFa000"), (Rgb{0xff, 0xa0, 0x00}));
@@ -149,18 +172,50 @@ TEST(RenderOptions, ReadsEachOptionInBothSpellings) {
   EXPECT_EQ(options.gradient.size(), 6u);
 }
 
+// The conventions a user expects of options: '=' after either name, a value
+// attached to a short name, short flags together, '--' ending the options, a
+// sign on whole numbers as on decimal ones, --version.
+TEST(RenderOptions, FollowTheUsualConventions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int32_t iterations;
+    int32_t width;
+  } const cases[] = {
+      {{"-f=2", "-s640x480", "-i=7"}, 7, 640},
+      {{"--formula=2", "-s", "640x480", "-i", "+7"}, 7, 640},
+      {{"-qf", "2", "--size=640x480", "--iterations", "7", "--"}, 7, 640},
+      {{"-f", "2", "-i7", "-s", "+640x+480"}, 7, 640},
+  };
+  for (const Case& c : cases) {
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseRenderOptions(c.arguments, 1, options, error)) << error << " for " << c.arguments[0];
+    EXPECT_EQ(options.formula, "2");
+    EXPECT_EQ(options.maxIterations, c.iterations);
+    EXPECT_EQ(options.size.width, c.width);
+  }
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseRenderOptions({"--version"}, 1, options, error)) << error;
+  EXPECT_TRUE(options.version);
+}
+
 TEST(RenderOptions, RefusesEmptyFileNamesAndValuesOfFlags) {
   struct Case {
     std::vector<std::string> arguments;
     const char* error;
   } const cases[] = {
       {{"-f", "0", "-o", ""}, "--output needs a file name"},
-      {{"-f", "0", "--output="}, "--output needs a file name"},
+      {{"-f", "0", "--output="}, "--output needs a value"},
       {{"-f", "0", "--counts", ""}, "--counts needs a file name"},
       {{"-f", "0", "-m", ""}, "--module needs a file name"},
       {{"-f", "0", "--quiet=yes"}, "--quiet takes no value"},
       {{"-f", "0", "-s"}, "--size needs a value"},
       {{"-f", "0", "-x"}, "unknown option '-x'"},
+      {{"-f", "0", "-q=1"}, "--quiet takes no value"},
+      {{"-f", "0", "stray"}, "unexpected argument 'stray'"},
+      {{"-f", "0", "--", "-q"}, "unexpected argument '-q'"},
+      {{"-f", "0", "--speed", "1.7976931348623157e308"}, "--speed '1.7976931348623157e308' is not a number"},
       {{"-f", "0", "--threads", "257"}, "--threads '257' is not a whole number from 1 to 256"},
   };
   for (const Case& c : cases) {
@@ -180,9 +235,13 @@ TEST(RenderOptions, HelpShowsEveryOptionAndTheDefaultsThatApply) {
                             "(default 000000)", "(default: Module.dll"}) {
     EXPECT_NE(help.find(shown), std::string::npos) << shown << " in:\n" << help;
   }
-  for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
-    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  for (const size_t columns : {80u, 132u}) {
+    const std::string wrapped = RenderUsage("Module.dll", columns);
+    for (size_t start = 0, end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(end - start, columns) << wrapped.substr(start, end - start);
+    }
   }
+  EXPECT_NE(help.find("--version"), std::string::npos);
   RenderOptions options;
   std::string error;
   ASSERT_TRUE(ParseRenderOptions({"-f", "0", "--center", "1,2", "--limit-color", "ffffff"}, 1, options, error))
@@ -269,11 +328,42 @@ TEST(RenderCounts, EveryPixelGetsTheCountOfItsOwnCentreOnAnyNumberOfThreads) {
   }
   const std::atomic<bool> notCancelled{false};
   for (int32_t threads : {1, 2, 7, 64}) {
-    int32_t lastReported = -1;
+    int32_t lastReported = -1, lastTotal = 0;
     const Counts counts = RenderCounts(
-        count, view, size, threads, [&](int32_t done, int32_t) { lastReported = done; }, notCancelled);
+        count, view, size, threads,
+        [&](int32_t done, int32_t total) {
+          lastReported = done;
+          lastTotal = total;
+        },
+        notCancelled);
     EXPECT_EQ(counts, expected) << threads << " threads";
-    EXPECT_EQ(lastReported, size.height) << "the last report is the whole picture";
+    EXPECT_EQ(lastReported, lastTotal) << "the last report is the whole picture";
+  }
+}
+
+// A picture of one row and of a few rows: the points are shared among all
+// the workers, and each gets its own centre's count.
+TEST(RenderCounts, ShareTheRowsOfAPictureOfFewRowsAmongAllWorkers) {
+  const std::atomic<bool> notCancelled{false};
+  for (const ImageSize size : {ImageSize{8, 1}, ImageSize{5, 2}}) {
+    std::mutex lock;
+    std::set<std::thread::id> workers;
+    const PointCounter count = [&](double x, double y) {
+      {
+        const std::lock_guard<std::mutex> locked(lock);
+        workers.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      return static_cast<int32_t>(x * 100.0) * 1000 + static_cast<int32_t>(y * 100.0);
+    };
+    const View view{0.0, 0.0, 1.0};
+    const Counts counts = RenderCounts(count, view, size, 4, [](int32_t, int32_t) {}, notCancelled);
+    ASSERT_EQ(counts.size(), static_cast<size_t>(size.width * size.height));
+    for (int32_t i = 0; i < size.width * size.height; ++i) {
+      const PlanePoint centre = PixelCentre(view, size, i % size.width, i / size.width);
+      EXPECT_EQ(counts[static_cast<size_t>(i)], count(centre.x, centre.y)) << i;
+    }
+    EXPECT_GE(workers.size(), 3u) << size.width << "x" << size.height << " on 4 workers";
   }
 }
 
@@ -288,7 +378,7 @@ TEST(RenderCounts, StopsWhenCancelled) {
   const Counts counts =
       RenderCounts(count, View{0, 0, 1}, ImageSize{10, 1000}, 4, [](int32_t, int32_t) {}, cancelled);
   EXPECT_TRUE(counts.empty());
-  EXPECT_LE(calls.load(), 4 * 10) << "each thread finishes at most its current row";
+  EXPECT_LE(calls.load(), 4) << "each thread finishes at most its current point";
 }
 
 TEST(RenderWorkers, RenderOnePictureAfterAnotherAlsoAfterACancelledOne) {
@@ -430,6 +520,76 @@ TEST(PendingFile, RefusesFoldersAndMissingFolders) {
   EXPECT_FALSE(Exists("no-such-folder"));
 }
 
+// Names of 250 bytes and names outside any ANSI code page: the temporary
+// name stays within the system's limit, and two outputs whose names begin
+// alike get temporary names of their own.
+TEST(PendingFile, TakesLongNamesAndNamesOfAnyScript) {
+  const std::string stem(246, 'l');
+  for (const std::string& path : {stem + ".png", std::string("\xe6\x97\xa5\xe6\x9c\xac-\xc3\xbc.png")}) {
+    std::string error;
+    PendingFile picture, counts;
+    ASSERT_TRUE(picture.Open(path, error)) << error;
+    ASSERT_TRUE(counts.Open(path + "x", error)) << error;
+    EXPECT_NE(picture.TemporaryPath(), counts.TemporaryPath());
+    EXPECT_LE(picture.TemporaryPath().size(), 255u);
+    std::fputs("picture", picture.Stream());
+    ASSERT_TRUE(picture.Commit(error)) << error;
+    picture.Withdraw();
+    std::FILE* reopened = std::fopen(path.c_str(), "rb");
+    EXPECT_EQ(reopened, nullptr) << "withdrawn";
+    if (reopened != nullptr) std::fclose(reopened);
+  }
+  std::string error;
+  PendingFile tooLong;
+  EXPECT_FALSE(tooLong.Open(std::string(256, 'n'), error));
+  EXPECT_NE(error.find("too long"), std::string::npos) << error;
+}
+
+// A final name that cannot be taken when the file is complete: a folder made
+// there meanwhile, and under Windows a file another holder keeps open.  The
+// reason is the system's words, and the temporary file is gone.
+TEST(PendingFile, SaysWhyTheFinalNameCouldNotBeTaken) {
+  const std::string path = "taken_name_test";
+  std::string error;
+  {
+    PendingFile pending;
+    ASSERT_TRUE(pending.Open(path, error)) << error;
+    std::filesystem::create_directories(path + "/inside");
+    EXPECT_FALSE(pending.Commit(error));
+    EXPECT_NE(error.find("cannot rename the finished file to 'taken_name_test': "), std::string::npos) << error;
+    EXPECT_FALSE(Exists(pending.TemporaryPath())) << pending.TemporaryPath();
+    std::filesystem::remove_all(path);
+  }
+#if defined(_WIN32)
+  PendingFile pending;
+  ASSERT_TRUE(pending.Open(path, error)) << error;
+  const HANDLE held = CreateFileW(L"taken_name_test", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(pending.Commit(error));
+  CloseHandle(held);
+  std::filesystem::remove(path);
+  // The system's words and then the number ("... being used by another
+  // process. (error 32)"; Wine says "Access denied. (error 5)"), not the
+  // number alone.
+  EXPECT_NE(error.find("': "), std::string::npos) << error;
+  EXPECT_NE(error.find(". (error "), std::string::npos) << error;
+  EXPECT_EQ(error.find("Windows error"), std::string::npos) << error;
+#endif
+}
+
+TEST(PendingFile, FindsOneFileUnderTwoNames) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool same;
+  } const cases[] = {
+      {"a.png", "a.png", true},          {"a.png", "./a.png", true},
+      {"a.png", "../tests/a.png", true}, {"a.png", "b.png", false},
+      {"../tests/a.png", "./../tests/./a.png", true}, {"x/a.png", "y/a.png", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameTheSameFile(c.first, c.second), c.same) << c.first << " " << c.second;
+}
+
 // A PNG as a reader sees it: the chunks in order, each CRC checked, the IDAT
 // data joined and inflated as one zlib stream (whose Adler-32 zlib checks),
 // the rows unfiltered.  Empty pixels when anything is wrong.
@@ -542,6 +702,36 @@ TEST(WritePng, StopsWhenCancelledAndSaysNoError) {
   EXPECT_EQ(error, "");
   std::fclose(file);
   std::remove("cancelled_png_test.png");
+}
+
+// The counts' writing stops at a request and says no error; otherwise it
+// tells its progress up to the whole picture.
+TEST(WriteCounts, StopsWhenCancelledAndTellsItsProgress) {
+  const ImageSize size{16, 300};
+  const Counts counts(static_cast<size_t>(size.width) * size.height, 7);
+  for (const bool cancel : {true, false}) {
+    const std::atomic<bool> cancelled{cancel};
+    std::FILE* file = std::fopen("counts_test.counts", "wb");
+    ASSERT_NE(file, nullptr);
+    std::string error = "before";
+    int32_t lastDone = -1, lastTotal = 0;
+    const bool written = WriteCounts(
+        file, counts, size,
+        [&](int32_t done, int32_t total) {
+          lastDone = done;
+          lastTotal = total;
+        },
+        cancelled, error);
+    std::fclose(file);
+    EXPECT_EQ(written, !cancel);
+    EXPECT_EQ(error, "");
+    if (!cancel) {
+      EXPECT_EQ(lastDone, size.height);
+      EXPECT_EQ(lastTotal, size.height);
+      EXPECT_EQ(Contents("counts_test.counts").size(), 12 + 4 * counts.size());
+    }
+  }
+  std::remove("counts_test.counts");
 }
 
 // The whole figure of Apollo Circles is the gap between its three starting

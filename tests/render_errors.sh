@@ -70,22 +70,52 @@ check "--iterations '2147483648'"       --formula 0 --iterations 2147483648 "${p
 check "--threads '0'"                   --formula 0 --threads 0 "${png[@]}"
 check "--threads '650'"                 --formula 0 --size 100x650 --threads 650 "${png[@]}"
 check "--output needs a file name"      --formula 0 --output "" --counts out/new.counts
-check "--counts needs a file name"      --formula 0 --output out/new.png --counts=
+check "--counts needs a value"          --formula 0 --output out/new.png --counts=
 check "formula 'orb' could be any of 0 Four Circles (ORB-FourCircle), 1 Sierpinski's Triangle (ORB-Sierpinski), 2 Apollo Circles (ORB-ApolloCircle)" \
       --formula orb "${png[@]}"
 check "--speed 'nan'"                   --formula 0 --speed nan "${png[@]}"
 check "--gradient 'ff0000'"             --formula 0 --gradient ff0000 "${png[@]}"
 check "--limit-colour 'black'"          --formula 0 --limit-colour black "${png[@]}"
 check "name the same file"              --formula 0 --output out/a --counts out/a
+check "name the same file"              --formula 0 --output out/a.png --counts ./out/a.png
+check "name the same file"              --formula 0 --output out/a.png --counts out/../out/a.png
+check "name the same file"              --formula 0 --output out/kept.png --counts ./out/kept.png
+check "unexpected argument 'stray'"     --formula 0 stray "${png[@]}"
+check "unexpected argument '-x'"        --formula 0 "${png[@]}" -- -x
+check "--quiet takes no value"          --formula 0 -q=1 "${png[@]}"
+check "cannot load out: it is a folder" --formula 0 --module out "${png[@]}"
+check "--speed '1.7976931348623157e308' is not a number above 0 and at most 1e+100" \
+      --formula 0 --speed 1.7976931348623157e308 "${png[@]}"
+# A name one byte longer than a folder may hold: refused up front, with the
+# system's reason.
+check "too long"                        --formula 0 --output "out/$(printf 'n%.0s' {1..252}).png"
 check "cannot write 'out/missing/x.png'" --formula 0 --output out/missing/x.png --counts out/new.counts
 check "cannot write 'out': it is a folder" --formula 0 --output out/new.png --counts out
 check "cannot load"                     --formula 0 --module out/no-such-module "${png[@]}"
 check "cannot load out/kept.png: "      --formula 0 --module out/kept.png "${png[@]}"
 if [ "${#program[@]}" -gt 1 ]; then
   check "Bad EXE format for out/kept.png." --formula 0 --module out/kept.png "${png[@]}"
+  # Windows compares names without case.
+  check "name the same file"            --formula 0 --output out/a.png --counts OUT/A.PNG
+  # The headers of a 64-bit module: "MZ", the offset of "PE\0\0", the machine.
+  python3 -c 'import struct, sys; sys.stdout.buffer.write(b"MZ" + bytes(58) + struct.pack("<I", 64) + b"PE\0\0" + struct.pack("<H", 0x8664) + bytes(400))' >wide.dll
+  check "cannot load wide.dll: a 64-bit (x86-64) module; this program loads 32-bit (i386) modules only" \
+        --formula 0 --module wide.dll "${png[@]}"
 fi
 check "lacks the export(s) CalcPointFloat, Constructor, Destructor, GetEquationLabel, GetFractalDescription, GetSettings" \
       --formula 0 --module "$partial_name" "${png[@]}"
+
+# A full disk while the counts are written, after the picture: neither stays.
+mkdir -p full
+if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
+  status_wanted=1 check "writing 'full/c.counts' failed: No space left on device" \
+    --formula four --size 150x100 --output full/b.png --counts full/c.counts
+  [ -z "$(ls full)" ] || { failures=$((failures + 1)); echo "FAIL: left in full: $(ls full)"; }
+  umount full
+else
+  echo "SKIP: a full disk while the counts are written: no small file system may be mounted here"
+fi
+rmdir full
 
 # A full disk: a file system of 16 KB where this may mount one, else a limit
 # on the size of the files this shell's children write (whose signal they
@@ -114,7 +144,95 @@ if ! "${program[@]}" --formula 2 --size 40x30 --output good/a.png --counts good/
   echo "FAIL: a good render left $(ls good | tr '\n' ' ') and said: $(cat stderr.txt)"
 fi
 
-# The summary line: the workers used (no more than the rows, "1 thread" for
+# The usual conventions of options: '=' after a short name, a value attached
+# to it, '--' ending the options, a whole number with a '+'.
+for arguments in "-f=2 -s40x30 -o=good/c.png -q" "--formula=2 --size 40x30 -ogood/c.png -q --" \
+                 "-f 2 -s 40x30 -i +5 -o good/c.png -q" "-qf2 -s 40x30 --output=good/c.png"; do
+  read -ra words <<<"$arguments"
+  if ! "${program[@]}" "${words[@]}" >stdout.txt 2>stderr.txt </dev/null ||
+     [ ! -f good/c.png ]; then
+    failures=$((failures + 1))
+    echo "FAIL: $arguments :: $(cat stderr.txt)"
+  fi
+  rm -f good/c.png
+done
+"${program[@]}" --version >stdout.txt 2>stderr.txt </dev/null
+[ "$?" -eq 0 ] && tr -d '\r' <stdout.txt | grep -qxE 'tessellum-render [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+' ||
+  { failures=$((failures + 1)); echo "FAIL: --version said $(cat stdout.txt stderr.txt)"; }
+"${program[@]}" --help >stdout.txt 2>stderr.txt </dev/null
+wide=$(tr -d '\r' <stdout.txt | awk 'length > 80')
+[ -z "$wide" ] || { failures=$((failures + 1)); echo "FAIL: --help lines wider than 80 columns: $wide"; }
+
+# A file name of 250 bytes: its temporary name, 10 bytes longer, is shortened
+# to fit, and the file alone is left.
+long="good/$(printf 'l%.0s' {1..246}).png"
+if ! "${program[@]}" --formula 0 --size 8x6 --output "$long" --counts "${long%.png}.cnt" --quiet \
+     >stdout.txt 2>stderr.txt </dev/null || [ ! -f "$long" ] || [ ! -f "${long%.png}.cnt" ] ||
+   ls good | grep -q part; then
+  failures=$((failures + 1))
+  echo "FAIL: a 250-byte name: $(cat stderr.txt); left $(ls good | tr '\n' ' ')"
+fi
+rm -f "$long" "${long%.png}.cnt"
+
+# The largest speed paints only the gradient's colours and the limit's: the
+# pixels of a two-stop gradient lie on the line between its stops.
+if ! "${program[@]}" --formula 0 --size 40x30 --speed 1e100 --gradient 112233,445566 --limit-colour ff0000 \
+     --output good/speed.png --quiet >stdout.txt 2>stderr.txt </dev/null; then
+  failures=$((failures + 1))
+  echo "FAIL: --speed 1e100: $(cat stderr.txt)"
+else
+  python3 - good/speed.png <<'PYTHON' || failures=$((failures + 1))
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+width, height = struct.unpack(">II", data[16:24])
+chunks, at = b"", 8
+while at < len(data):
+    length, kind = struct.unpack(">I4s", data[at:at + 8])
+    chunks += data[at + 8:at + 8 + length] if kind == b"IDAT" else b""
+    at += 12 + length
+raw, stride, rows, previous = zlib.decompress(chunks), 3 * width + 1, [], bytearray(3 * width)
+for r in range(height):
+    kind, line = raw[r * stride], bytearray(raw[r * stride + 1:(r + 1) * stride])
+    for i in range(len(line)):
+        a, b, c = (line[i - 3] if i >= 3 else 0), previous[i], (previous[i - 3] if i >= 3 else 0)
+        p = a + b - c
+        paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
+        line[i] = (line[i] + [0, a, b, (a + b) // 2, paeth][kind]) & 0xFF
+    rows.append(line)
+    previous = line
+bad = {tuple(line[i:i + 3]) for line in rows for i in range(0, len(line), 3)
+       if not (tuple(line[i:i + 3]) == (0xFF, 0, 0) or
+               line[i] - 0x11 == line[i + 1] - 0x22 == line[i + 2] - 0x33 and 0 <= line[i] - 0x11 <= 0x33)}
+if bad:
+    print("FAIL: --speed 1e100 painted", sorted(bad)[:5])
+    sys.exit(1)
+PYTHON
+fi
+
+# A folder named outside any ANSI code page, holding the program and the
+# module: the program finds the module beside it and writes there.
+if [ "${#program[@]}" -gt 1 ]; then
+  folder_program=("${program[@]:0:${#program[@]}-1}")
+  module_file=Tessellum.dll
+else
+  folder_program=()
+  module_file=Tessellum.so
+fi
+rm -rf 日本 && mkdir 日本
+cp "${program[-1]}" "$(dirname "${program[-1]}")/$module_file" 日本/
+if ! "${folder_program[@]}" "日本/$(basename "${program[-1]}")" --formula 1 --size 8x6 --output 日本/x.png \
+     --counts 日本/ü.counts --quiet >stdout.txt 2>stderr.txt </dev/null ||
+   [ ! -f 日本/x.png ] || [ ! -f 日本/ü.counts ]; then
+  failures=$((failures + 1))
+  echo "FAIL: in 日本: $(cat stderr.txt); left $(ls 日本 | tr '\n' ' ')"
+fi
+"${folder_program[@]}" "日本/$(basename "${program[-1]}")" --formula 1 --output 日本/missing/x.png \
+  >stdout.txt 2>stderr.txt </dev/null
+grep -qF "cannot write '日本/missing/x.png'" stderr.txt ||
+  { failures=$((failures + 1)); echo "FAIL: the name is not shown as given: $(cat stderr.txt)"; }
+rm -rf 日本
+
+# The summary line: the workers used (no more than the pixels, "1 thread" for
 # one), and the view's numbers as given, not as the nearest longer decimal.
 summary() {
   local expected=$1
@@ -126,7 +244,8 @@ summary() {
   fi
 }
 summary "centre -0.34,-0.24, width 3.3, limit 25, 1 thread, " --formula 2 --size 40x30 -c -0.34,-0.24 -w 3.3 -t 1
-summary ", 3 threads, "                       --formula 0 --size 40x3 --threads 5
+summary ", 5 threads, "                       --formula 0 --size 40x3 --threads 5
+summary ", 3 threads, "                       --formula 0 --size 3x1 --threads 5
 summary "centre 0.1,-0.2, width 0.003, limit 7, 2 threads, " --formula 1 --size 9x9 -c 0.1,-0.2 -w 0.003 -i 7 -t 2
 
 # The gallery's whole figures are what the renderer gives with no view and no

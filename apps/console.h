@@ -1,0 +1,27 @@
+// The tools' side of the system's command line and console.  Every text is
+// UTF-8 inside the tools; under Windows the arguments are read as UTF-16 and
+// the console shows UTF-8, so that any name a user can type comes through,
+// whatever the ANSI code page.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tessellum::preview {
+
+// The arguments after the program name, as UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Under Windows, has the console show the UTF-8 the tools print, until the
+// program ends; elsewhere nothing to do.
+void ShowUtf8OnConsole();
+
+// The width of the terminal that standard output is, at least 80; 80 when it
+// is none.
+size_t OutputColumns();
+
+// "tessellum-render 1.0.0.1": the program and this build's version.
+std::string VersionLine(const char* program);
+
+}  // namespace tessellum::preview

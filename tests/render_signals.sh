@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# tessellum-render asked to stop while it runs: Ctrl-C's SIGINT while it
+# computes a one-row picture whose points are slow (the run ends within about
+# one point's time, every worker having had points of the row), SIGINT while
+# the counts are written, and SIGTERM; each time with its status and no file.
+#
+# usage: render_signals.sh FOLDER LAUNCHER... RENDERER
+# FOLDER is made afresh and the renderer runs inside it with relative paths.
+# Under Wine, SIGINT reaches the program as the console's Ctrl-C event; Wine
+# ends a program at SIGTERM without telling it, so that case runs natively only.
+set -uo pipefail
+
+folder=$1
+shift
+program=("$@")
+rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 1
+
+failures=0
+fail() {
+  failures=$((failures + 1))
+  echo "FAIL: $*"
+  sed 's/^/  stderr: /' stderr.txt
+}
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+# A point by the rim of Apollo Circles that descends to the limit.
+slow=(--formula apollo --centre -0.018114839553376227,-0.37591121055864779 --width 1e-20)
+# The limit that makes such a point take about 0.3 s here, timed once the
+# program has started once (Wine's first start may make its prefix).
+"${program[@]}" --version </dev/null >/dev/null 2>&1
+iterations=1000000
+for attempt in 1 2 3 4 5; do
+  start=$(now)
+  "${program[@]}" "${slow[@]}" --iterations "$iterations" --size 1x1 --threads 1 --quiet --output one.png \
+    </dev/null >/dev/null 2>stderr.txt || { fail "one slow point"; break; }
+  point=$(seconds "$start" "$(now)")
+  awk -v p="$point" 'BEGIN { exit !(p < 0.3) }' || break
+  iterations=$((iterations * 2))
+done
+rm -f one.png
+echo "a slow point: about $point s at limit $iterations (with the program's start)"
+
+# Starts a render in the background and sends `signal` once the file
+# `watched` exists (and holds data, when $needs_data is set), and $settle
+# seconds later; the status and the seconds from the signal to the end are in
+# $status and $after.
+signal_when_written() {
+  local signal=$1 watched=$2
+  shift 2
+  "${program[@]}" "$@" </dev/null >stdout.txt 2>stderr.txt &
+  local pid=$! waited=0
+  until [ -n "$(find . -maxdepth 1 -name "$watched" ${needs_data:+-size +0})" ]; do
+    sleep 0.02
+    waited=$((waited + 1))
+    [ "$waited" -lt 1500 ] || break
+  done
+  sleep "${settle:-0}"
+  local sent
+  sent=$(now)
+  kill -"$signal" "$pid"
+  wait "$pid"
+  status=$?
+  after=$(seconds "$sent" "$(now)")
+}
+
+# A one-row picture of 16 slow points on 4 workers: before the signal each
+# worker has a point to itself, and the run ends within about one point's
+# time, where a row given to one worker would take 16 points' time.
+settle=$point signal_when_written INT 'row.png.*.part' "${slow[@]}" --iterations "$iterations" --size 16x1 \
+  --threads 4 --output row.png
+limit=$(awk -v p="$point" 'BEGIN { printf "%.2f", 2 * p + 1 }')
+[ "$status" -eq 130 ] || fail "SIGINT while computing: status $status, not 130"
+awk -v a="$after" -v l="$limit" 'BEGIN { exit !(a <= l) }' ||
+  fail "SIGINT while computing: ended $after s after it, more than $limit s"
+grep -qx "tessellum-render: interrupted; no file written" <(tr -d '\r' <stderr.txt) ||
+  fail "SIGINT while computing: said $(cat stderr.txt)"
+[ -z "$(ls | grep -v '\.txt$')" ] || fail "SIGINT while computing left $(ls | tr '\n' ' ')"
+echo "SIGINT while computing: status $status, $after s after the signal (at most $limit)"
+
+# The counts of a big picture whose points are quick, interrupted once their
+# file holds data: nothing is renamed into place, nothing stays.
+needs_data=1 settle=0 signal_when_written INT 'big.counts.*.part' --formula 1 --size 4096x4096 --iterations 1 \
+  --output big.png --counts big.counts
+[ "$status" -eq 130 ] || fail "SIGINT while writing the counts: status $status, not 130"
+[ -z "$(ls | grep -v '\.txt$')" ] || fail "SIGINT while writing the counts left $(ls | tr '\n' ' ')"
+echo "SIGINT while writing the counts: status $status"
+
+if [ "${#program[@]}" -eq 1 ]; then
+  for signal in TERM:143 HUP:129; do
+    settle=0.2 signal_when_written "${signal%:*}" 'term.png.*.part' "${slow[@]}" --iterations "$iterations" \
+      --size 4x1 --threads 2 --output term.png
+    [ "$status" -eq "${signal#*:}" ] || fail "SIG${signal%:*}: status $status, not ${signal#*:}"
+    [ -z "$(ls | grep -v '\.txt$')" ] || fail "SIG${signal%:*} left $(ls | tr '\n' ' ')"
+    echo "SIG${signal%:*}: status $status"
+  done
+else
+  echo "SKIP: SIGTERM and SIGHUP: Wine ends a Windows program at them without telling it"
+fi
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
