@@ -26,20 +26,30 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
 # A point by the rim of Apollo Circles that descends to the limit.
 slow=(--formula apollo --centre -0.018114839553376227,-0.37591121055864779 --width 1e-20)
-# The limit that makes such a point take about 0.3 s here, timed once the
-# program has started once (Wine's first start may make its prefix).
-"${program[@]}" --version </dev/null >/dev/null 2>&1
-iterations=1000000
-for attempt in 1 2 3 4 5; do
+# The limit that makes such a point take at least 0.3 s here beyond the
+# program's own start, which a run at limit 1 times (after a first start:
+# Wine's may make its prefix); on a loaded machine the start alone can take
+# longer than the point.
+# render_one LIMIT sets $took to the seconds one slow point's render took.
+render_one() {
+  local start
   start=$(now)
-  "${program[@]}" "${slow[@]}" --iterations "$iterations" --size 1x1 --threads 1 --quiet --output one.png \
-    </dev/null >/dev/null 2>stderr.txt || { fail "one slow point"; break; }
-  point=$(seconds "$start" "$(now)")
+  "${program[@]}" "${slow[@]}" --iterations "$1" --size 1x1 --threads 1 --quiet --output one.png \
+    </dev/null >/dev/null 2>stderr.txt || fail "one slow point at limit $1"
+  took=$(seconds "$start" "$(now)")
+}
+"${program[@]}" --version </dev/null >/dev/null 2>&1
+render_one 1
+start_only=$took
+iterations=1000000
+for attempt in 1 2 3 4 5 6 7; do
+  render_one "$iterations"
+  point=$(awk -v t="$took" -v s="$start_only" 'BEGIN { printf "%.2f", t - s }')
   awk -v p="$point" 'BEGIN { exit !(p < 0.3) }' || break
   iterations=$((iterations * 2))
 done
 rm -f one.png
-echo "a slow point: about $point s at limit $iterations (with the program's start)"
+echo "a slow point: about $point s at limit $iterations (the program's start, $start_only s, aside)"
 
 # Starts a render in the background and sends `signal` once the file
 # `watched` exists (and holds data, when $needs_data is set), and $settle
