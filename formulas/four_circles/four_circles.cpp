@@ -58,9 +58,8 @@
 //       (cmplepd) included.
 #include "strict_double.h"
 
-#include <cmath>
-
 #include "formulas.h"
+#include "four_circles_ratio.h"
 
 namespace tessellum {
 
@@ -98,7 +97,7 @@ struct Level {
 }  // namespace
 
 int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations) {
-  const double k = std::sqrt(2.0) - 1.0;  // lemma F1
+  const double k = FourCirclesRatio();  // lemma F1
 
   const __m128d signBits = _mm_set1_pd(-0.0);
   __m128d point = _mm_andnot_pd(signBits, _mm_setr_pd(pointX, pointY));
