@@ -26,6 +26,8 @@ declare -A probe_for=(
   [zip]="command -v zip"
   [python3]="command -v python3"
   [python3-pefile]="/usr/bin/python3 -c 'import pefile'"
+  [gappa]="command -v gappa"
+  [sollya]="command -v sollya"
 )
 
 missing=()

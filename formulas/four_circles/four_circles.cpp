@@ -9,13 +9,17 @@
 // both coordinates (lemma F2), and two levels are tested per pass, with one
 // comparison of pairs and one check of the limit (lemma F4).
 //
-// Lemmas:
+// Lemmas (F1 and F5 are numeric, each step checked by a proof in
+// proofs/four_circles/ named by its number, run by the test command with
+// the code's constants; F2 to F4 are rules of IEEE 754 arithmetic and of the
+// loop's counting, which the tests check):
 //
 // F1 (the ratio).  k = fl(fl(sqrt(2)) - 1) is 0x3FDA827999FCEF34
 //    (0.41421356237309515).  The double nearest to sqrt(2) - 1 is
 //    0x3FDA827999FCEF32 (0.41421356237309503), two units in the last place
 //    below it: sqrt(2) - 1 = 0.41421356237309504880..., which lies 1.4e-17
 //    above ...EF32 and 9.7e-17 below ...EF34.  The counts are those of ...EF34.
+//    (Checked: F1_ratio.sollya, with k from four_circles_ratio.h.)
 //
 // F2 (pairs).  An SSE2 pair operation (mulpd, subpd, addpd, cmplepd) rounds
 //    each lane as the scalar operation does, under the same MXCSR, and
@@ -43,24 +47,27 @@
 //    and sums of the folded point and the radii, absolute values and
 //    comparisons; no division, no square root at run time (k folds at
 //    compile time).
-//     - The first test, x * x + y * y > 1.0: each square is below 2^1022,
-//       their sum below 2^1023, so neither overflows; the operands are
+//     - The first test, x * x + y * y > 1.0: each square is at most 2^1022,
+//       their sum at most 2^1023, so neither overflows; the operands are
 //       finite, so the ordered comparison raises nothing.
+//       (Checked: F5_1_first_test.g.)
 //     - A point that passes it has fl(x * x + y * y) <= 1, so fl(x * x) <= 1
 //       (adding y * y >= 0 cannot round below it), so |x| <= 1, since
-//       |x| >= 1 + 2^-52 squares to above 1 + 2^-51; likewise |y| <= 1.
+//       |x| >= 1 + 2^-52 squares, rounded, to at least 1 + 2^-51; likewise
+//       |y| <= 1.
+//       (Checked: F5_2_passed_point.g.)
 //       From there every value lies in [0, 1]: the radii e shrink from 1,
 //       and the rounded difference of two values in [0, 1] lies in [-1, 1],
 //       so the folded coordinates stay in [0, 1], their squares too, and the
 //       sums of two squares in [0, 2].  Products may underflow (masked),
 //       nothing overflows, and no operation has an infinity or a NaN
 //       operand, so none raises invalid, the signalling pair comparison
-//       (cmplepd) included.
+//       (cmplepd) included.  (Checked, one level from values in [0, 1],
+//       which the induction over the levels repeats: F5_3_level.g.)
 #include "strict_double.h"
 
-#include <cmath>
-
 #include "formulas.h"
+#include "four_circles_ratio.h"
 
 namespace tessellum {
 
@@ -98,7 +105,7 @@ struct Level {
 }  // namespace
 
 int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations) {
-  const double k = std::sqrt(2.0) - 1.0;  // lemma F1
+  const double k = FourCirclesRatio();  // lemma F1
 
   const __m128d signBits = _mm_set1_pd(-0.0);
   __m128d point = _mm_andnot_pd(signBits, _mm_setr_pd(pointX, pointY));

@@ -5,9 +5,13 @@
 
 namespace tessellum {
 
+// The exponent of lemma F5's domain, 2^511.
+constexpr int kFourCirclesQuietExponent = 511;
+
 // |x| < 2^511 and |y| < 2^511: lemma F5.
 inline bool FourCirclesIsQuietAt(double x, double y) {
-  return MagnitudeBelowPowerOfTwo<511>(x) && MagnitudeBelowPowerOfTwo<511>(y);
+  return MagnitudeBelowPowerOfTwo<kFourCirclesQuietExponent>(x) &&
+         MagnitudeBelowPowerOfTwo<kFourCirclesQuietExponent>(y);
 }
 
 }  // namespace tessellum

@@ -19,6 +19,12 @@
 // tests the halves of T_n, the triangle of width 4 * 2^-n that the n steps
 // before it entered (T_0 is the start triangle).
 //
+// Each numeric step is checked by a Gappa or Sollya proof in
+// proofs/sierpinski/, named by its lemma's number and run by the test
+// command with the constants below; what a lemma says in words besides
+// (monotone rounding, an induction over the levels, the choices of a path)
+// glues those checked steps together.  S6 is logic alone.
+//
 // S1 (exact levels).  kStartHeight = fl(sqrt(12)) = 2 fl(sqrt(3)) exactly,
 //    and halving a normal double is exact.  So while the heights are normal
 //    (every level below 1023, in particular every level below kFastLevels
@@ -28,11 +34,12 @@
 //    slope bound s is the same real number 2^-n / (fl(sqrt(3)) 2^-n)
 //    rounded: kSlope.  A level n is reached only with a count of at least
 //    n (each step adds 1 to 3), so a count below kFastLevels bounds the
-//    level.
+//    level.  (Checked, every level replayed: S1_exact_levels.sollya.)
 //
 // S2 (the end of a descent).  The halved height rounds to zero at level 1076,
 //    where the strict band test fails for every point: a descent passes at
 //    most 1076 levels, and needs no bound besides maxIterations.
+//    (Checked: S2_end_of_descent.sollya.)
 //
 // S3 (apex bound).  Every apex (E, F) that a descent computes has
 //    |E| <= 2 + 2^-40 and |F| < 2, so both lie within (-4, 4).  Exactly, E
@@ -42,6 +49,8 @@
 //    2^-52, over at most 1076 levels (S2): below 2^-41.  Up to level 53 E is
 //    exact (a sum of -+2^-j, j < n, a multiple of 2^-(n-1) below 2), so
 //    there |E| < 2.  (The always-right path reaches E = 2 by rounding.)
+//    (Checked: one step, S3_1_apex_step.g, whose error bound carries the
+//    induction over the levels; exactness, S3_2_exact_to_level_53.g.)
 //
 // S4 (slope at most 1).  At every level width * 0.5 <= height: level n's
 //    halves have width * 0.5 = 2^-n exactly while that is a double, and
@@ -49,7 +58,8 @@
 //    being monotone); below 2^-1074 width * 0.5 is 0.  So s <= 1, and a half
 //    whose band test passed (dy < 0) with a run |dx| >= -dy fails its slope
 //    test: fl(|dx / dy|) >= 1 >= s.  Decided so, the division that could
-//    overflow for a tiny rise is not taken.
+//    overflow for a tiny rise is not taken.  (Checked, every level
+//    replayed: S4_slope_at_most_one.sollya.)
 //
 // S5 (the slope test by products).  A half whose band test passed with a
 //    rise r = -dy >= kSmallestFastRise, run = |dx|:
@@ -66,7 +76,9 @@
 //    <= 2 sqrt(3)); run may be zero, subnormal or infinite.  Negating both
 //    factors is exact: fl(dy * -kSlopeBelow) is fl(r * kSlopeBelow).  Only a
 //    run within about 2^-48 of r s relative, a NaN run, or a rise below
-//    kSmallestFastRise is left to the written test.
+//    kSmallestFastRise is left to the written test.  (Checked: the two
+//    products, S5_slope_by_products.g; kSlope in [1/2, 1),
+//    S1_exact_levels.sollya.)
 //
 // S6 (the top half by its band).  At levels 1 to kFastLevels - 1 the top
 //    half's apex is that of the half chosen the level before, whose test
@@ -91,6 +103,7 @@
 //       2^-50 <= rightDx, so "rightDx >= fl(r * kSlopeAbove)" reports the
 //       half's failure correctly, as it does (the product then <= 0) where
 //       dy >= 0.
+//    (Checked: S7_1_far_right_left_run.g, S7_2_far_right_lower_right.g.)
 //
 // S8 (taking up a kept path).  Let P be the point whose descent a memo kept
 //    and Q the new one, T_k = (E, F, w, h) the triangle of level k on P's
@@ -117,7 +130,7 @@
 //        kSlope (1 - 2u) <= pred(kSlope), and so is its rounding: s > q.  It
 //        fails where t <= 0, where y - F <= -h (then the rounded dy <= -h)
 //        or where |x - E| >= kSlope |y - F| + 16u (the quotient then rounds
-//        to at least kSlope).
+//        to at least kSlope).  (Checked: S8_1_written_test.g.)
 //    (2) Going up one level, from a half C to the triangle R it is a half
 //        of, no slack shrinks by more than 5u.  A top half shares R's apex
 //        and slopes, and its base lies h/2 above R's: all slacks are kept or
@@ -126,9 +139,10 @@
 //        e_y, R's left-edge slack is C's plus (kSlope h/2 - w/4) + e_x -
 //        kSlope e_y, and R's right-edge slack is C's plus kSlope h/2 + w/4 -
 //        e_x - kSlope e_y.  Here kSlope h/2 - w/4 =
-//        2^-level (kSlope sqrt(3.0) - 1) is at most 3u in size (two roundings
-//        of values near 1), so the left-edge slack loses at most 5u, the
-//        others at most u.  The lower-right half is the mirror image.
+//        2^-level (kSlope sqrt(3.0) - 1) is at most u in size (kSlope is
+//        1 / sqrt(3.0) rounded once), so the left-edge slack loses at most
+//        5u, the others at most u.  The lower-right half is the mirror image.
+//        (Checked: S8_2_slack_step.g.)
 //    (3) The margin test: dy = fl(y - F), run = |fl(x - E)|, passes when
 //        run <= fl(fl(dy * -kSlope) - M) and dy >= fl(M - h), with
 //        M = kResumeMargin = 2^-44 = 512u.  Undoing each rounding (each
@@ -136,7 +150,7 @@
 //        passing point has t > M (1 - 3u), s >= M - 9u and b >= M - 8u at
 //        T_k.  A NaN coordinate or an infinite x fails it, as does an
 //        infinite y (then dy is infinite and fails one of the two
-//        comparisons).
+//        comparisons).  (Checked: S8_3_margin_test.g.)
 //    Then at every level j < k, by (2) over at most kLevels - 1 = 43 steps,
 //    Q's slacks at T_{j+1} are at least 512u - 9u - 215u = 288u, and its top
 //    slack at least M (1 - 3u) - 43u > u.
@@ -148,15 +162,18 @@
 //     - If T_{j+1} is the lower-right half, Q fails the lower-left half's
 //       test: the two apexes lie w/2 apart within 2u, Q lies above the base
 //       of T_{j+1} (F' - y < h/2), and w/2 - kSlope h =
-//       2^-(j-1) (1 - kSlope sqrt(3.0)) is at most 6u in size, so
-//       x - (E - w/4) >= kSlope (F' - y) + 288u - 8u: by (1) the left half's
+//       2^-(j-1) (1 - kSlope sqrt(3.0)) is at most 2u in size, so
+//       x - (E - w/4) >= kSlope (F' - y) + 288u - 4u: by (1) the left half's
 //       slope test fails.
-//    So Q's descent chooses as P's did down to T_k.
+//    So Q's descent chooses as P's did down to T_k.  (Checked: the sums and
+//    the constants of these cases, S8_4_margin_sum.sollya.)
 //
 // S9 (levels kept).  A triangle of level 45 has h = 1.73 M; a point passing
 //    the margin test would need -dy >= M / kSlope (1 + u) > 1.7 M and
 //    dy >= fl(M - h) > -0.8 M at once, so no point takes up a path at
 //    level 45 or deeper: a memo keeps SierpinskiMemo::kLevels = 44 levels.
+//    (Checked, level 44, where points pass, and every deeper level:
+//    S9_levels_kept.sollya.)
 //
 // S10 (the kept hole).  Let T_k (apex (E, F)) hold the point with the
 //    margin (S8), so the descent taken up at T_k would test level k first,
@@ -168,7 +185,9 @@
 //    band test with a rise of at least kSmallestFastRise, so by S5 a run of
 //    at least fl(lowerDy * -kSlopeAbove) fails its slope test.  Where both
 //    runs are that long no half holds the point: the descent ends at T_k
-//    with T_k's count, leaving the memo's path as it is.
+//    with T_k's count, leaving the memo's path as it is.  (Checked: the kept
+//    levels' table against the descent's halvings, and the rises' range,
+//    S10_kept_hole.sollya.)
 //
 // S11 (quiet domain).  For |x| < 2^1000 and |y| < 2^1000 the descent, with
 //    or without a memo, raises none of the invalid-operation,
@@ -185,6 +204,8 @@
 //       (dy == 0) fail the band test before any division.
 //     - (width * 0.5) / height is taken only after a band test with
 //       -height < dy < 0, so height > 0, and is at most 1 (S4).
+//    (Checked: S11_quiet_domain.g.)  That finite operands raise neither
+//    invalid nor division by zero here is IEEE 754's rule, not a bound.
 #pragma once
 
 #include <cstdint>
@@ -199,7 +220,7 @@ constexpr double kStartHeight = 0x1.bb67ae8584caap+1;
 constexpr double kSlope = 0x1.279a74590331dp-1;
 
 // The thresholds of lemma S5, a little below and above kSlope, each rounded
-// once.
+// once (proofs/sierpinski/S5_slope_by_products.g checks them).
 constexpr double kSlopeBelow = kSlope * (1.0 - 0x1p-48);
 constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
 
@@ -211,11 +232,12 @@ constexpr double kSmallestFastRise = 0x1p-1000;
 constexpr int32_t kFastLevels = 1000;
 
 // The run right of the lower-right apex from which the lower-left half fails
-// (lemma S7).
+// (lemma S7; proofs/sierpinski/S7_1_far_right_left_run.g checks it).
 constexpr double kFarRight = 0x1p-50;
 
 // The margin with which a kept triangle must hold a point for its descent to
-// be taken up there (lemma S8).
+// be taken up there (lemma S8; proofs/sierpinski/S8_4_margin_sum.sollya
+// checks that it covers the kept levels).
 constexpr double kResumeMargin = 0x1p-44;
 
 }  // namespace tessellum::sierpinski

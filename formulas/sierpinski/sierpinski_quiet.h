@@ -5,9 +5,13 @@
 
 namespace tessellum {
 
+// The exponent of lemma S11's domain, 2^1000.
+constexpr int kSierpinskiQuietExponent = 1000;
+
 // |x| < 2^1000 and |y| < 2^1000: lemma S11, with or without a memo.
 inline bool SierpinskiIsQuietAt(double x, double y) {
-  return MagnitudeBelowPowerOfTwo<1000>(x) && MagnitudeBelowPowerOfTwo<1000>(y);
+  return MagnitudeBelowPowerOfTwo<kSierpinskiQuietExponent>(x) &&
+         MagnitudeBelowPowerOfTwo<kSierpinskiQuietExponent>(y);
 }
 
 }  // namespace tessellum

@@ -1,0 +1,59 @@
+// Prints every constant that the proofs of Four Circles' and Sierpinski's
+// Triangle's lemmas use, as "name value" lines, the values as C hex floats,
+// taken from the formulas' own headers, so that a proof cannot check a
+// constant other than the one the code computes with.  A table is printed
+// as one Sollya list per column.
+#include <cstdio>
+
+#include "four_circles/four_circles_quiet.h"
+#include "four_circles/four_circles_ratio.h"
+#include "sierpinski/sierpinski_kept.h"
+#include "sierpinski/sierpinski_lemmas.h"
+#include "sierpinski/sierpinski_memo.h"
+#include "sierpinski/sierpinski_quiet.h"
+
+namespace {
+
+void Print(const char* name, double value) { std::printf("%s %a\n", name, value); }
+
+void Print(const char* name, int value) { std::printf("%s %d\n", name, value); }
+
+// The largest double below 2^exponent: the top of a quiet domain |v| < 2^exponent.
+void PrintBelowPowerOfTwo(const char* name, int exponent) {
+  std::printf("%s %a\n", name, std::nextafter(std::ldexp(1.0, exponent), 0.0));
+}
+
+template <typename Field>
+void PrintKeptColumn(const char* name, Field field) {
+  std::printf("%s [|", name);
+  const char* separator = "";
+  for (const tessellum::sierpinski::KeptLevel& entry : tessellum::sierpinski::kKeptLevels.level) {
+    std::printf("%s%a", separator, entry.*field);
+    separator = ", ";
+  }
+  std::printf("|]\n");
+}
+
+}  // namespace
+
+int main() {
+  using namespace tessellum::sierpinski;
+  Print("four_circles_ratio", tessellum::FourCirclesRatio());
+  PrintBelowPowerOfTwo("four_circles_quiet_top", tessellum::kFourCirclesQuietExponent);
+
+  Print("sierpinski_start_apex_y", std::sqrt(3.0));
+  Print("sierpinski_start_height", kStartHeight);
+  Print("sierpinski_slope", kSlope);
+  Print("sierpinski_slope_below", kSlopeBelow);
+  Print("sierpinski_slope_above", kSlopeAbove);
+  Print("sierpinski_smallest_fast_rise", kSmallestFastRise);
+  Print("sierpinski_fast_levels", kFastLevels);
+  Print("sierpinski_far_right", kFarRight);
+  Print("sierpinski_resume_margin", kResumeMargin);
+  Print("sierpinski_memo_levels", tessellum::SierpinskiMemo::kLevels);
+  PrintBelowPowerOfTwo("sierpinski_quiet_top", tessellum::kSierpinskiQuietExponent);
+  PrintKeptColumn("sierpinski_kept_quarter", &KeptLevel::quarter);
+  PrintKeptColumn("sierpinski_kept_band_floor", &KeptLevel::bandFloor);
+  PrintKeptColumn("sierpinski_kept_base_floor", &KeptLevel::baseFloor);
+  return 0;
+}
