@@ -23,7 +23,7 @@
 
 #include <xmmintrin.h>
 
-#include "apollo_memo.h"
+#include "apollo_circles/apollo_memo.h"
 #include "formula_table.h"
 #include "view.h"
 
