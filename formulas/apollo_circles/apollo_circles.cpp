@@ -123,7 +123,8 @@ using apollo::Level;
 using apollo::Point;
 using apollo::SmallerGapCurvatures;
 
-// Strict: a point at exactly the radius is outside, and any NaN fails.
+// Strict: a point at exactly the radius is outside, and any NaN fails.  Its
+// operations stay finite in a quiet descent by lemma C11.
 bool IsInside(Circle circle, Point p) {
   const double dx = circle.x - p.x;
   const double dy = circle.y - p.y;
@@ -168,9 +169,10 @@ bool TangencyPointPair(Circle first, Circle second, Circle on, const Bounds& bou
 
 // Whether the point lies strictly inside the straight triangle p1 p2 p3: on the
 // same side of each edge as the opposite corner.  An edge, a corner, a
-// degenerate triangle (cv == 0) and any NaN give false.  Inline at every test:
-// where GCC chose, the kept levels' values spilled around the first test and
-// the deep views took 5 to 10% longer.
+// degenerate triangle (cv == 0) and any NaN give false; its operations stay
+// finite in a quiet descent by lemma C14.  Inline at every test: where GCC
+// chose, the kept levels' values spilled around the first test and the deep
+// views took 5 to 10% longer.
 [[gnu::always_inline]] inline bool PointInGapTriangle(Point p1, Point p2, Point p3, Point p) {
   const double cu = (p.y - p1.y) * (p2.x - p1.x) - (p.x - p1.x) * (p2.y - p1.y);
   const double cv = (p3.y - p1.y) * (p2.x - p1.x) - (p3.x - p1.x) * (p2.y - p1.y);
@@ -292,8 +294,10 @@ class ComputedLevel {
   // KeptLevel inherits work on its record's.
   [[gnu::always_inline]] Gap& gap() { return descent_.gap; }
 
-  // The inner radius is tested at the top of the level (lemma C8), its centre
-  // as it is placed (lemma C10).
+  // The inner circle from the radius that the gap before computed, as the
+  // one expression would (lemma T1); in a checked descent the radius is
+  // tested at the top of the level (lemma C8), the centre as it is placed
+  // (lemma C10).
   template <typename Bounds>
   [[gnu::always_inline]] bool InnerCircle(const Gap& gap, const Bounds& bounds, Circle& d) {
     if (bounds.GivesUpUnless(quiet_descent::IsRadius(gap.innerRadius))) return false;
