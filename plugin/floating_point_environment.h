@@ -26,7 +26,7 @@
 //    beforehand (formulas/quiet_inputs.h); Apollo Circles checks bounds as
 //    its descent goes and gives up before any operation they do not cover
 //    (formulas/apollo_circles/quiet_descent.h, lemma C15).  No unmasked
-//    exception is raised, so none traps; the masked ones deliver their default results,
+//    exception is raised, so none traps; masked ones deliver default results,
 //    and the arithmetic rounds as it does in the default state, so the count
 //    is the same.  The flags raised are those of masked exceptions (inexact,
 //    underflow, denormal operand), left beside the caller's as in the
