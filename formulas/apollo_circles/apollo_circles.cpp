@@ -170,10 +170,8 @@ bool TangencyPointPair(Circle first, Circle second, Circle on, const Bounds& bou
 // Whether the point lies strictly inside the straight triangle p1 p2 p3: on the
 // same side of each edge as the opposite corner.  An edge, a corner, a
 // degenerate triangle (cv == 0) and any NaN give false; its operations stay
-// finite in a quiet descent by lemma C14.  Inline at every test: where GCC
-// chose, the kept levels' values spilled around the first test and the deep
-// views took 5 to 10% longer.
-[[gnu::always_inline]] inline bool PointInGapTriangle(Point p1, Point p2, Point p3, Point p) {
+// finite in a quiet descent by lemma C14.
+bool PointInGapTriangle(Point p1, Point p2, Point p3, Point p) {
   const double cu = (p.y - p1.y) * (p2.x - p1.x) - (p.x - p1.x) * (p2.y - p1.y);
   const double cv = (p3.y - p1.y) * (p2.x - p1.x) - (p3.x - p1.x) * (p2.y - p1.y);
   const double cw = (p.y - p1.y) * (p3.x - p1.x) - (p.x - p1.x) * (p3.y - p1.y);
