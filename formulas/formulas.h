@@ -45,7 +45,7 @@ struct ApolloRadii {
   double radius3;
 };
 
-// What the previous points of one caller computed (apollo_memo.h).
+// What the previous points of one caller computed (apollo_circles/apollo_memo.h).
 struct ApolloMemo;
 
 // With a memo, the point reuses what the caller's earlier points computed and
@@ -59,7 +59,7 @@ int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, A
 // none of those three, or returns false before the first operation that
 // could, with `count` unset.  It does not go without a memo, and gives up on
 // radii other than the memo's last ones, on points beyond 2^64 and on
-// packings that reach beyond the bounds of formulas/quiet_descent.h.
+// packings that reach beyond the bounds of apollo_circles/quiet_descent.h.
 bool CalcApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii,
                               ApolloMemo* memo, int32_t& count);
 

@@ -22,16 +22,19 @@
 //    or overflow unmasked (current Delphi runtimes: 0x1900): compute as we
 //    are where the formula provably raises none of those three: each
 //    formula's quiet path, computeQuietly below, decides (for Four Circles
-//    and Sierpinski's Triangle a test of the point's bits beforehand, for
-//    Apollo Circles checks of its bounds as its descent goes, giving up
-//    before any operation they do not cover).  No unmasked exception is
+//    and Sierpinski's Triangle a test of the point's bits beforehand, by
+//    lemmas F5 and S11 of their folders; for Apollo Circles checks of its
+//    bounds as its descent goes, giving up before any operation they do not
+//    cover: formulas/apollo_circles/quiet_descent.h, lemma C15).  No unmasked exception is
 //    raised, so none traps; the masked ones deliver their default results,
 //    and the arithmetic rounds as in the default state, so the count is the
 //    same.  What has no proof, or gives up, takes the third case.
 //  - Anything else (another rounding, FTZ, DAZ, underflow or denormal
 //    unmasked, or a point without a proof): load the default and, on return,
 //    the caller's MXCSR as it was, control bits and sticky flags bit for bit.
-//    With every exception masked nothing traps.
+//    Loading the default clears the flags, so ours are dropped and none of
+//    the caller's can change meanwhile; with every exception masked nothing
+//    traps.
 #pragma once
 
 #include <cstdint>

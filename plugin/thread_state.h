@@ -6,7 +6,7 @@
 // that finds the pool taken gets no state and counts as if it had none.
 #pragma once
 
-#include "apollo_memo.h"
+#include "apollo_circles/apollo_memo.h"
 #include "formulas.h"
 #include "sierpinski/sierpinski_memo.h"
 

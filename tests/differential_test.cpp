@@ -22,7 +22,7 @@
 
 #include <xmmintrin.h>
 
-#include "apollo_memo.h"
+#include "apollo_circles/apollo_memo.h"
 #include "formula_table.h"
 #include "sierpinski/sierpinski_memo.h"
 #include "special_values.h"

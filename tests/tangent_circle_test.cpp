@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "circle.h"
+#include "apollo_circles/circle.h"
 
 namespace tessellum {
 namespace {

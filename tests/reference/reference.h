@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "circle.h"
+#include "apollo_circles/circle.h"
 #include "formulas.h"
 
 namespace tessellum::reference {

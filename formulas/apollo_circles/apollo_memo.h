@@ -4,7 +4,7 @@
 // knows nothing of threads: whoever owns one hands it to CalcApolloCircles and
 // must not hand the same one to two calls at once.  A record whose bytes are
 // all zero knows nothing, and every later state of one holds only values that
-// computing them again would give (apollo_circles.cpp says why), so a record
+// computing them again would give (lemma C6), so a record
 // never needs to be reset: not when its caller changes, nor its radii, nor
 // its limit.
 #pragma once
@@ -35,7 +35,8 @@ struct StartingConfiguration {
 
 // A gap of the descent: its three circles in order, the radius of its inner
 // circle, and the values that its InnerTangentCircle and its triangle tests
-// compute from pairs of its circles, which the gap before computed too.
+// compute from pairs of its circles, which the gap before computed too, with
+// the same bits (lemma C4).
 struct Gap {
   Point tAB;  // TangencyPoint(a, b), (a, c) and (b, c)
   Point tAC;
@@ -104,10 +105,11 @@ struct ApolloMemo {
   uint64_t radiusBits[3];
   uint32_t startKnown;
   // Not 0 where the starting configuration lies within the bounds of a
-  // quiet descent (apollo_circles.cpp, QuietDescent).
+  // quiet descent (lemma C7).
   uint32_t startQuiet;
   // Not 0 where no value kept below has been found beyond those bounds;
-  // while the start lies within them, every kept value then does too.
+  // while the start lies within them, every kept value then does too
+  // (lemma C16).
   uint32_t levelsQuiet;
   // levels[0 .. keptLevels) hold the last descent from the starting gap:
   // levels[i + 1] is the smaller gap levels[i].entered of levels[i], for

@@ -1,11 +1,25 @@
 // InnerTangentCircle in its two parts, for a caller that already holds values
 // of the first part, such as the descent of Apollo Circles, whose neighbouring
-// gaps share two circles: the same operations on the same operands, so the
-// same bits.  The radius depends on six curvatures alone (1.0 / the radius of
-// each circle, and 1.0 / the product of two radii, multiplied in the order
-// named: third by first, second by first, third by second); the centre then on
-// the three circles and that radius.  Every expression is written with the
-// grouping the counts depend on; do not regroup.
+// gaps share two circles.  The radius depends on six curvatures alone (1.0 /
+// the radius of each circle, and 1.0 / the product of two radii, multiplied in
+// the order named: third by first, second by first, third by second); the
+// centre then on the three circles and that radius.  Every expression is
+// written with the grouping the counts depend on; do not regroup.
+//
+// The lemmas of the tangent-circle geometry:
+// T1 (two parts, one circle).  PlaceInnerTangentCircle(a, b, c,
+//   InnerTangentRadius(CurvaturesOf(a, b, c))) has the bits of the written
+//   arithmetic's InnerTangentCircle(a, b, c) in one expression, and so does
+//   it for any six curvatures with the bits of CurvaturesOf(a, b, c) and any
+//   radius with the bits of their InnerTangentRadius: the same operations on
+//   operands of the same bits, in the same order, each rounded on its own to
+//   double in one floating-point environment.  A bounds policy only reads
+//   values, so where PlaceInnerTangentCircle does not give up, the circle is
+//   the same under every policy.
+// T2 (a product of two radii).  fl(r * r') == fl(r' * r) bit for bit: the
+//   exact product is the same, and so is its rounding.  So a curvature
+//   product computed from a pair of radii taken in either order is the one
+//   CurvaturesOf computes.
 #pragma once
 
 #include "strict_double.h"
@@ -26,6 +40,8 @@ struct GapCurvatures {
   double thirdSecond;
 };
 
+// 1 / r of each radius, and 1 / (r r') of each pair, in the order of the
+// fields (lemma T1); a descent hands on shared ones (lemma T2).
 inline GapCurvatures CurvaturesOf(Circle first, Circle second, Circle third) {
   const double r1 = first.radius, r2 = second.radius, r3 = third.radius;
   return GapCurvatures{1.0 / r1, 1.0 / r2, 1.0 / r3, 1.0 / (r3 * r1), 1.0 / (r2 * r1), 1.0 / (r3 * r2)};
@@ -42,10 +58,9 @@ inline double InnerTangentRadius(const GapCurvatures& k) {
 }
 
 // The centre solves the two linear equations left when the tangency condition
-// of circle 1 is subtracted from those of circles 2 and 3.  A checking
-// Bounds (quiet_descent.h) checks either division's divisor before it, and
-// either coordinate after it, against the bounds there; it returns false
-// where the check gives up, else true.
+// of circle 1 is subtracted from those of circles 2 and 3.  The bounds policy
+// (quiet_descent.h) checks either division's divisor before it, and either
+// coordinate after it (lemma C10); false where it gives up, else true.
 template <typename Bounds>
 [[gnu::always_inline]] inline bool PlaceInnerTangentCircle(Circle first, Circle second, Circle third, double r,
                                                            const Bounds& bounds, Circle& inner) {
@@ -61,16 +76,16 @@ template <typename Bounds>
   const double a3 = ((((d1 - d3) - x1 * x1) + x3 * x3) - y1 * y1) + y3 * y3;
 
   const double yDivisor = 2.0 * ((y2 - y1) * (x3 - x1) - (y3 - y1) * (x2 - x1));
-  if (Bounds::kChecks && !quiet_descent::IsDivisor(yDivisor) && bounds.Leave()) return false;
+  if (bounds.GivesUpUnless(quiet_descent::IsDivisor(yDivisor))) return false;
   const double y = (a2 * (x3 - x1) - a3 * (x2 - x1)) / yDivisor;
-  if (Bounds::kChecks && !quiet_descent::IsCoordinate(y) && bounds.Leave()) return false;
+  if (bounds.GivesUpUnless(quiet_descent::IsCoordinate(y))) return false;
 
   // Circle 2's equation yields x unless it has no x term; then circle 3's does.
   const bool byCircle2 = x2 != x1;
   const double xDivisor = byCircle2 ? 2.0 * (x2 - x1) : 2.0 * (x3 - x1);
-  if (Bounds::kChecks && !quiet_descent::IsDivisor(xDivisor) && bounds.Leave()) return false;
+  if (bounds.GivesUpUnless(quiet_descent::IsDivisor(xDivisor))) return false;
   const double x = byCircle2 ? (a2 - 2.0 * (y * (y2 - y1))) / xDivisor : (a3 - 2.0 * (y * (y3 - y1))) / xDivisor;
-  if (Bounds::kChecks && !quiet_descent::IsCoordinate(x) && bounds.Leave()) return false;
+  if (bounds.GivesUpUnless(quiet_descent::IsCoordinate(x))) return false;
 
   inner = Circle{x, y, r};
   return true;
