@@ -74,7 +74,7 @@ TEST(InnerTangentCircle, NegativeRadiiUnderTheRootGiveNaN) {
 }
 
 // The formula takes pi/2 as the arc-sine of 1.0, and Apollo Circles holds it
-// as the constant kAsinOfOne (formulas/correctly_rounded.h): asin(1) rounded
+// as the constant kAsinOfOne (maths/correctly_rounded.h): asin(1) rounded
 // to nearest, the bits that the C runtime's function and the compiler's
 // folding both give.
 TEST(RuntimeFunctions, ArcSineOfOneIsTheFoldedConstant) {
