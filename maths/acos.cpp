@@ -31,9 +31,12 @@ namespace {
 // 2^-55: below it acos(x) rounds to pi/2.
 constexpr uint64_t kAcosTinyBits = 0x3C80000000000000;
 
-// asin(w) for w = wh + wl, 2^-55 <= w <= 1/2 + 2^-53, |wl| <= 2^-53 wh, to
-// 2^-68 of itself.  With c = k/256 the nearest step and h = wh - c (exact:
-// Sterbenz for k >= 1, and h = wh for k = 0), |h| <= 2^-9 + 2^-60, and
+// asin(w) for w = wh + wl, 2^-55 <= w <= 1/2 + 2^-53, |wl| <= 2^-53 wh.  The
+// step c = k/256 is the nearest, k = floor(256 wh + 1/2) taken from 512 wh,
+// which is exact, by truncation: no rounding can carry wh across a half-way
+// point (as 256 wh + 0.5 would at wh = 2^-9 - 2^-62, a tie that rounds up to
+// k = 1).  So |h| <= 2^-9 for h = wh - c, which is exact: h = wh for k = 0,
+// and for k >= 1, wh >= (k - 1/2)/256 >= c/2 and wh <= 2c (Sterbenz).  Then
 //   asin(c + h) = asin c + a1 h + h^2 (a2 + a3 h + ... + a9 h^7),
 // the Taylor coefficients at c from the table, within kAsinPolynomialError
 // of the result (Lemma A2).  wl enters to first order, through the derivative
@@ -41,7 +44,7 @@ constexpr uint64_t kAcosTinyBits = 0x3C80000000000000;
 // asin c and a1 h (TwoProduct) are exact to 2^-104; every rounding of the
 // tail and of the low part's sums, with the table's errors, is Lemma A3.
 DoubleDouble AsinOfHalfRange(double wh, double wl) {
-  const int k = static_cast<int>(wh * 256.0 + 0.5);
+  const int k = (static_cast<int>(wh * 512.0) + 1) >> 1;
   const AsinEntry& e = kAsinTable[k];
   const double h = wh - static_cast<double>(k) * 0x1p-8;
   const double h2 = h * h;

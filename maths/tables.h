@@ -410,7 +410,7 @@ inline constexpr AsinEntry kAsinTable[129] = {
     {0x1.09c6b2a636bb7p-1, 0x1.bd43d34640206p-57, 0x1.26d6ea789648cp+0, 0x1.16f6b7d6effbep-56, {0x1.8408f4f4dc466p-2, 0x1.02091c3c3026cp-1, 0x1.2a08960b1fc43p-1, 0x1.ac96dd1f23165p-1, 0x1.3cf193ab1487ap+0, 0x1.f0f06ecd5f642p+0, 0x1.90d37356038ddp+1, 0x1.4bf3690f94180p+2}},
     {0x1.0c152382d7366p-1, -0x1.ee6913347c2a6p-55, 0x1.279a74590331cp+0, 0x1.34863e0792bedp-54, {0x1.8a2345cc04426p-2, 0x1.06c22e8802d6ep-1, 0x1.328d364958a56p-1, 0x1.bbc51b62dcf93p-1, 0x1.4ae18feda4c2cp+0, 0x1.055e46aa8225bp+1, 0x1.a8f48424a8f02p+1, 0x1.62ab812d94297p+2}},
 };
-// The Taylor remainder after h^9, for |h| <= 2^-9 + 2^-60, is below 2^-85.8 of asin(c + h).
+// The Taylor remainder after h^9, for |h| <= 2^-9, is below 2^-85.8 of asin(c + h).
 
 // Fixed point with 256 fraction bits: 9 limbs of 32 bits, the lowest first
 // and the integer part last.

@@ -76,7 +76,7 @@ def main():
     emit("};")
     emit(f"inline constexpr AsinEntry kAsinTable[{steps // 2 + 1}] = {{")
     worst = mpf(0)
-    h = mpf(1) / (2 * steps) + mpf(2) ** -60
+    h = mpf(1) / (2 * steps)
     for k in range(steps // 2 + 1):
         c = mpf(k) / steps
         coeffs = mpmath.taylor(mpmath.asin, c, 40)
@@ -92,7 +92,7 @@ def main():
             relative = sum(abs(coeffs[n]) * h ** n for n in range(ASIN_TERMS + 1, 41)) / mpmath.asin(c - h)
         worst = max(worst, relative)
     emit("};")
-    emit(f"// The Taylor remainder after h^{ASIN_TERMS}, for |h| <= 2^-{int(mpmath.log(2 * steps, 2))} + 2^-60, is below "
+    emit(f"// The Taylor remainder after h^{ASIN_TERMS}, for |h| <= 2^-{int(mpmath.log(2 * steps, 2))}, is below "
          f"2^{float(mpmath.log(worst, 2)):.1f} of asin(c + h).")
     emit("")
     emit(f"// Fixed point with {FRACTION_BITS} fraction bits: {LIMBS} limbs of 32 bits, the lowest first")
