@@ -35,14 +35,16 @@ constexpr uint64_t kAcosTinyBits = 0x3C80000000000000;
 // step c = k/256 is the nearest, k = floor(256 wh + 1/2) taken from 512 wh,
 // which is exact, by truncation: no rounding can carry wh across a half-way
 // point (as 256 wh + 0.5 would at wh = 2^-9 - 2^-62, a tie that rounds up to
-// k = 1).  So |h| <= 2^-9 for h = wh - c, which is exact: h = wh for k = 0,
-// and for k >= 1, wh >= (k - 1/2)/256 >= c/2 and wh <= 2c (Sterbenz).  Then
+// k = 1).  Lemma A1: |h| <= 2^-9 for h = wh - c, which is exact: h = wh for
+// k = 0, and for k >= 1, wh >= (k - 1/2)/256 >= c/2 and wh <= 2c (Sterbenz).
+// Then
 //   asin(c + h) = asin c + a1 h + h^2 (a2 + a3 h + ... + a9 h^7),
 // the Taylor coefficients at c from the table, within kAsinPolynomialError
 // of the result (Lemma A2).  wl enters to first order, through the derivative
 // at wh, a1 + 2 a2 h; the next term, 3 a3 h^2 wl, is below 2^-70 of wl.
-// asin c and a1 h (TwoProduct) are exact to 2^-104; every rounding of the
-// tail and of the low part's sums, with the table's errors, is Lemma A3.
+// asin c and a1 h (TwoProduct) are exact to 2^-104 (the table's nearest
+// splits, Lemma T1); with every rounding of the tail and of the low part's
+// sums, the result is within kAsinHalfRangeError of asin w (Lemma A3).
 DoubleDouble AsinOfHalfRange(double wh, double wl) {
   const int k = (static_cast<int>(wh * 512.0) + 1) >> 1;
   const AsinEntry& e = kAsinTable[k];
@@ -69,7 +71,8 @@ DoubleDouble AsinOfHalfRange(double wh, double wl) {
 // x < 0, at least 2 pi/3.  sqrt z as a double-double: the square root of
 // sqrtsd, corrected by (z - w^2)/(2w), to about 2^-104.  The sums with pi and
 // pi/2 (to 2^-107) lose less than 2^-100 of the result, and asin's error
-// becomes at most as much of acos x (Lemma A3).
+// becomes at most as much of acos x: within kAcosApproximationBound
+// kProvenShare in all (Lemma A4).
 DoubleDouble AcosApproximation(double x) {
   const double a = AbsoluteValue(x);
   const bool negative = IsNegative(x);

@@ -52,12 +52,11 @@ inline DoubleDouble Divide(DoubleDouble a, DoubleDouble b) {
   return FastTwoSum(q1, remainder / b.hi);
 }
 
-// Whether every real within bound * |v.hi| of v.hi + v.lo rounds to v.hi.
-// The two ends of that interval do: each end is one rounding of a sum whose
-// operand v.lo +- err is itself off by at most 2^-53 of err, and rounding is
-// monotonic.  Lemma R1 (proofs/maths/R1_rounding_test.g) bounds what that
-// rounding costs: a fast path whose proven error is E may pass a bound of at
-// least E (1 + 2^-52) + 2^-106 + 2^-119.
+// Whether the exact value, which lies within bound kProvenShare of v.hi + v.lo
+// relative to itself (constants.h), surely rounds to v.hi: the ends
+// v.hi + (v.lo +- bound |v.hi|) do, and rounding is monotonic.  Lemma R1
+// (proofs/maths/R1_rounding_test.g): the share leaves room for the rounding
+// of v.lo +- err and for |v| against |v.hi|.
 inline bool RoundsSurely(DoubleDouble v, double bound) {
   const double err = AbsoluteValue(v.hi) * bound;
   return v.hi + (v.lo + err) == v.hi && v.hi + (v.lo - err) == v.hi;

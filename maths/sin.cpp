@@ -32,19 +32,21 @@ static_assert(std::bit_cast<uint64_t>(kPiHi) == kPiBits);
 static_assert(std::bit_cast<uint64_t>(kHalfPiHi) == 0x3FF921FB54442D18);
 
 // The sine of b = bh + bl, 0 <= b <= pi/2 + 2^-52.  b = t + r with
-// t = j pi/512 from the table and |r| <= pi/1024 + 2^-51 (Lemma S1); then
+// t = j pi/512 from the table and |r| <= kSinReductionBound, a little above
+// pi/1024 (Lemma S1); then
 //   sin b = S + C r + C (sin r - r) + S (cos r - 1),
 // S, C the table's sin t, cos t.  With z = r^2:
-//   sin r - r = r z (-1/6 + z/120 - z^2/5040), within 2^-85 |r| (Lemma S2);
-//   cos r - 1 = -z/2 + z^2 (1/24 - z/720), within 2^-82 (Lemma S2).
+//   sin r - r = r z (-1/6 + z/120 - z^2/5040), within kSinPolynomialError |r|,
+//   cos r - 1 = -z/2 + z^2 (1/24 - z/720), within kCosPolynomialError,
+// the coefficients as rounded to doubles (Lemma S2).
 // r: bh - tHi is exact (Sterbenz: for j >= 1 bh lies within a factor 3/2 of
 // tHi; for j = 0, tHi = 0), and r = (bh - tHi) + (bl - tLo) as a TwoSum is
 // off by the table's 2^-107 and one rounding of bl - tLo; for j = 0, tLo = 0
 // and r is exact.  S + C_hi rh is exact (TwoSum, TwoProduct), and so is
 // S_hi (-z/2) of a z rounded once; S_lo (cos r - 1) is left out.  The rest,
 // every rounding of the polynomials and of the sum of the small terms, with
-// the table's errors and the reduction's, is Lemma S3: within
-// kSinApproximationBound (1 - 2^-39) of sin b for every row of the table.
+// the table's errors (Lemma T1) and the reduction's, is Lemma S3: within
+// kSinApproximationBound kProvenShare of sin b for every row of the table.
 // The polynomials are evaluated in Estrin's order and the small terms summed
 // so that those ready first go first: what the sum waits for is the table and
 // r, not a chain of roundings.

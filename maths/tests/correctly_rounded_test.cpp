@@ -240,7 +240,7 @@ double ApproximationError(bool sine, double x) {
 // The error each fast path is proven within, which the rounding test takes
 // as given: an understated bound would let a wrong rounding through unseen.
 double ProvenError(bool sine) {
-  return (sine ? cr::kSinApproximationBound : cr::kAcosApproximationBound) * (1.0 - 0x1p-39);
+  return (sine ? cr::kSinApproximationBound : cr::kAcosApproximationBound) * cr::kProvenShare;
 }
 
 TEST(CorrectlyRounded, FastApproximationsKeepTheirBounds) {
