@@ -30,9 +30,10 @@ mAcos = halfPiHi + halfPiMid + dh + nAs;
 
 # Far: the square root as a double-double.  Scaling z by 4 scales s, wh, wl
 # by 2 and every rounding with them (nothing comes near the underflow), so
-# wh/wl and (wh + wl - s)/s are those of one binade: wh in [1/4, 1/2], with
+# wl/wh and (wh + wl - s)/s are those of one binade: wh in [1/4, 1/2], with
 # s = wh (1 + e1), |e1| <= 2^-53 (1 + 2^-52), since wh = fl(s), and whOverS,
-# wh/s = 1/(1 + e1), within 2^-52 of 1.
+# wh/s = 1/(1 + e1), within 2^-52 of 1.  So eta's bound holds at every scale,
+# and fAs, asin s, ranges freely over [2^-27, pi/6].
 s = wh * (1 + e1);
 z = s * s;
 squareHi = rnd(wh * wh);
