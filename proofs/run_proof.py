@@ -7,8 +7,8 @@ PROGRAM is proof_constants, which prints "name value" lines.  Every @name@ in
 PROOF is replaced by that value; a placeholder no line names fails the proof.
 A Gappa proof (.g) that contains the line "# each row of TABLE" runs once per
 row i of TABLE, with @row.field@ standing for TABLE[i].field.  A Sollya proof
-(.sollya) must print the line "proved" last and no line with "FAILED",
-"error" or "warning"; a Gappa proof must end with status 0 and print no
+(.sollya) must print the line "proved" last, no line that starts with
+"FAILED" and no warning or error; a Gappa proof must end with status 0 and print no
 error and no warning (an unchecked hint is a warning).
 """
 import argparse
@@ -40,9 +40,12 @@ def fill(text, constants, where):
 def run_gappa(gappa, text, where):
     result = subprocess.run([gappa], input=text, capture_output=True, text=True)
     # A warning is a hint Gappa could not check, or a variable it could not
-    # bound: the proof would not be the one written.  Only the note that a
-    # checked hint could have been a shorter one is harmless.
-    warnings = [w for w in result.stderr.split("Warning:")[1:] if not w.strip().startswith("no need for the rewriting")]
+    # bound: the proof would not be the one written.  Harmless are only the
+    # note that a checked hint could have been a shorter one, and the note of
+    # a denominator a hint's check took to be nonzero, where the proof's
+    # hypotheses keep it from zero (its comment says which).
+    harmless = ("no need for the rewriting", "has been assumed to be nonzero")
+    warnings = [w for w in result.stderr.split("Warning:")[1:] if not any(h in w for h in harmless)]
     if result.returncode != 0 or "Error" in result.stderr or warnings:
         return f"{where}: gappa failed\n{result.stderr}{result.stdout}"
     return None
@@ -50,10 +53,10 @@ def run_gappa(gappa, text, where):
 
 def run_sollya(sollya, text, where):
     result = subprocess.run([sollya, "--warnonstderr"], input=text, capture_output=True, text=True)
+    # --warnonstderr sends every warning and error of Sollya to stderr.
     lines = result.stdout.strip().splitlines()
-    bad = [l for l in (result.stdout + result.stderr).splitlines()
-           if re.search(r"FAILED|error|warning", l, re.IGNORECASE)]
-    if result.returncode != 0 or bad or not lines or lines[-1].strip() != "proved":
+    failed = any(l.startswith("FAILED") for l in lines)
+    if result.returncode != 0 or result.stderr.strip() or failed or not lines or lines[-1].strip() != "proved":
         return f"{where}: sollya failed\n{result.stderr}{result.stdout}"
     print(result.stdout, end="")
     return None

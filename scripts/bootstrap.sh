@@ -23,11 +23,11 @@ declare -A probe_for=(
   [libz-mingw-w64-dev]="test -f /usr/i686-w64-mingw32/lib/libz.a"
   [libmpfr-dev]="test -f /usr/include/mpfr.h"
   [libcli11-dev]="test -f /usr/include/CLI/CLI.hpp"
+  [gappa]="command -v gappa"
+  [sollya]="command -v sollya"
   [zip]="command -v zip"
   [python3]="command -v python3"
   [python3-pefile]="/usr/bin/python3 -c 'import pefile'"
-  [gappa]="command -v gappa"
-  [sollya]="command -v sollya"
 )
 
 missing=()

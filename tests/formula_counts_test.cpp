@@ -1,7 +1,7 @@
 // The counts of the three formulas, through CalcPointFloat as the host calls
 // it.  Each expected value is exact for the arithmetic the formulas prescribe,
 // Apollo Circles' with the module's own correctly rounded sine and arc-cosine
-// (formulas/correctly_rounded.h), the same bits in every build.  Its points lie
+// (maths/correctly_rounded.h), the same bits in every build.  Its points lie
 // at least 1e-6 from every rim and edge they meet, so that no expected value
 // hangs on the last bits of the starting circles, unless the comment of a case
 // says why its value does not depend on them.

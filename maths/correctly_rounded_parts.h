@@ -2,21 +2,14 @@
 // that proves each path right on its own.  Not for use elsewhere.
 #pragma once
 
+#include "constants.h"
+#include "double_double.h"
+
 namespace tessellum::correctly_rounded {
 
-// A value as the unevaluated sum hi + lo.
-struct DoubleDouble {
-  double hi;
-  double lo;
-};
-
-// Relative error bounds of the fast approximations below: the exact value v
-// and the approximation a satisfy |a.hi + a.lo - v| <= bound * |v|.
-inline constexpr double kSinApproximationBound = 0x1p-66;
-inline constexpr double kAcosApproximationBound = 0x1p-67;
-
 // The fast approximations: sin(x) for 2^-26 <= |x| <= pi, acos(x) for
-// 2^-55 <= |x| < 1; hi is the nearest double to hi + lo.
+// 2^-55 <= |x| < 1, within the bounds of constants.h; hi is the nearest
+// double to hi + lo.
 DoubleDouble SinApproximation(double x);
 DoubleDouble AcosApproximation(double x);
 

@@ -217,12 +217,34 @@ TEST(CorrectlyRounded, RaisesNeitherInvalidNorZeroDivideNorOverflow) {
   }
 }
 
-// The bounds the rounding test relies on, against MPFR at 300 bits: an
-// understated bound would let a wrong rounding through unseen.
-TEST(CorrectlyRounded, FastApproximationsKeepTheirBounds) {
-  UseDoubleExponentRange();
+// The fast approximation's relative error at x, against MPFR at 300 bits.
+double ApproximationError(bool sine, double x) {
   mpfr_t exact, approximation;
   mpfr_inits2(300, exact, approximation, static_cast<mpfr_ptr>(nullptr));
+  const cr::DoubleDouble a = sine ? cr::SinApproximation(x) : cr::AcosApproximation(x);
+  mpfr_set_d(exact, x, MPFR_RNDN);
+  if (sine) {
+    mpfr_sin(exact, exact, MPFR_RNDN);
+  } else {
+    mpfr_acos(exact, exact, MPFR_RNDN);
+  }
+  mpfr_set_d(approximation, a.hi, MPFR_RNDN);
+  mpfr_add_d(approximation, approximation, a.lo, MPFR_RNDN);
+  mpfr_sub(approximation, approximation, exact, MPFR_RNDN);
+  mpfr_div(approximation, approximation, exact, MPFR_RNDN);
+  const double error = std::fabs(mpfr_get_d(approximation, MPFR_RNDN));
+  mpfr_clears(exact, approximation, static_cast<mpfr_ptr>(nullptr));
+  return error;
+}
+
+// The error each fast path is proven within, which the rounding test takes
+// as given: an understated bound would let a wrong rounding through unseen.
+double ProvenError(bool sine) {
+  return (sine ? cr::kSinApproximationBound : cr::kAcosApproximationBound) * cr::kProvenShare;
+}
+
+TEST(CorrectlyRounded, FastApproximationsKeepTheirBounds) {
+  UseDoubleExponentRange();
   std::mt19937_64 g(11);
   for (const bool sine : {false, true}) {
     double worst = 0.0;
@@ -231,22 +253,37 @@ TEST(CorrectlyRounded, FastApproximationsKeepTheirBounds) {
       if (i % 4 == 1) x = sine ? std::min(Around(g, kPi), kPi) : 1.0 - std::ldexp(Uniform(g, 0.0, 1.0), -std::uniform_int_distribution<int>(1, 53)(g));
       if (i % 4 == 2) x = sine ? std::ldexp(Uniform(g, 1.0, 2.0), -std::uniform_int_distribution<int>(0, 25)(g)) : Logarithmic(g, 54);
       if (!sine && (std::fabs(x) < 0x1p-55 || std::fabs(x) >= 1.0)) continue;
-      const cr::DoubleDouble a = sine ? cr::SinApproximation(x) : cr::AcosApproximation(x);
-      mpfr_set_d(exact, x, MPFR_RNDN);
-      if (sine) {
-        mpfr_sin(exact, exact, MPFR_RNDN);
-      } else {
-        mpfr_acos(exact, exact, MPFR_RNDN);
-      }
-      mpfr_set_d(approximation, a.hi, MPFR_RNDN);
-      mpfr_add_d(approximation, approximation, a.lo, MPFR_RNDN);
-      mpfr_sub(approximation, approximation, exact, MPFR_RNDN);
-      mpfr_div(approximation, approximation, exact, MPFR_RNDN);
-      worst = std::max(worst, std::fabs(mpfr_get_d(approximation, MPFR_RNDN)));
+      worst = std::max(worst, ApproximationError(sine, x));
     }
-    EXPECT_LE(worst, sine ? cr::kSinApproximationBound : cr::kAcosApproximationBound) << (sine ? "sin" : "acos");
+    EXPECT_LE(worst, ProvenError(sine)) << (sine ? "sin" : "acos");
   }
-  mpfr_clears(exact, approximation, static_cast<mpfr_ptr>(nullptr));
+}
+
+// The arc-cosine's asin steps k/256 change at the half-way points
+// (k + 1/2)/256; at each, and at the doubles on either side of it, the step
+// taken must leave h = wh - k/256 exact.  At 2^-9 - 2^-62 (0x3F5FFFFFFFFFFFFF)
+// rounding 256 wh + 1/2 ties up to the step k = 1, below half of which wh
+// lies, and h loses its last bits: there the error was 2^-62.65, far beyond
+// the bound.
+TEST(CorrectlyRounded, ArcCosineKeepsItsBoundAtTheHalfWayPointsOfItsSteps) {
+  UseDoubleExponentRange();
+  double worst = 0.0;
+  std::string worstAt;
+  for (int k = 0; k < 128; ++k) {
+    const double halfWay = (k + 0.5) / 256.0;
+    for (const double x : {std::nextafter(halfWay, 0.0), halfWay, std::nextafter(halfWay, 1.0)}) {
+      for (const double signedX : {x, -x}) {
+        const double error = ApproximationError(false, signedX);
+        if (error > worst) {
+          worst = error;
+          worstAt = Hex(signedX);
+        }
+      }
+    }
+  }
+  EXPECT_LE(worst, ProvenError(false)) << "at " << worstAt;
+  EXPECT_LE(ApproximationError(false, std::bit_cast<double>(uint64_t{0x3F5FFFFFFFFFFFFF})), ProvenError(false));
+  EXPECT_LE(ApproximationError(false, std::bit_cast<double>(uint64_t{0xBF5FFFFFFFFFFFFF})), ProvenError(false));
 }
 
 // Arguments whose exact values lie far closer to a rounding boundary than the
