@@ -30,12 +30,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*rese
       SetX87DoublePrecision();
       tessellum::StartThreadStates();
       break;
-    case DLL_THREAD_DETACH:
-      tessellum::GiveBackCurrentThreadState();
+    case DLL_THREAD_ATTACH:
+      tessellum::TakeBackSlotsOfEndedThreads();
       break;
+    case DLL_THREAD_DETACH:
     case DLL_PROCESS_DETACH:
       tessellum::GiveBackCurrentThreadState();
-      tessellum::StopThreadStates();
       break;
     default:
       break;

@@ -1,13 +1,23 @@
 // What a host thread keeps between its CalcPointFloat calls: the memos of its
 // last descents, so that the next point takes up where the last one's path
-// still holds it.  The states live in a pool fixed in the module's image,
-// claimed by a thread at its first point and given back when it ends or the
-// module is unloaded; the point path neither allocates nor locks.  A thread
-// that finds the pool taken gets no state and counts as if it had none.
+// still holds it.  The states live in a pool fixed in the module's image.  A
+// thread claims one at its first point and gives it back when it ends; the
+// slot of a thread that ends without a word (killed on Windows) comes back
+// once the pool has run dry and a thread begins or ends.  A thread that calls
+// again after giving its state back, and one that finds the pool taken,
+// count as if they had none.  The point path neither allocates nor locks.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "apollo_memo.h"
 #include "formulas.h"
+
+#if defined(_WIN32)
+// The CRT's module TLS index, which the loader sets (tlssup.c).
+extern "C" unsigned long _tls_index;
+#endif
 
 namespace tessellum {
 
@@ -20,39 +30,48 @@ struct ThreadState {
 // none to be had.  Only the calling thread uses it, until it ends.
 inline ThreadState* CurrentThreadState();
 
-// Windows: the entry point's work.  Start takes the TLS index (at process
-// attach), GiveBackCurrentThreadState returns the calling thread's slot (at
-// thread detach and process detach), Stop frees the index (at process detach).
-// Elsewhere the module's load and unload do the same.
+// The entry point's work (Windows) or the module's load and unload (elsewhere):
+// StartThreadStates at load, GiveBackCurrentThreadState at a thread's end and,
+// for the calling thread, at unload, and on Windows TakeBackSlotsOfEndedThreads
+// at a thread's start, where a system call is allowed.
 void StartThreadStates();
 void GiveBackCurrentThreadState();
-void StopThreadStates();
+#if defined(_WIN32)
+void TakeBackSlotsOfEndedThreads();
+#endif
+
+// How many slots are claimed now: what a test build of the module reports.
+int ClaimedThreadStates();
 
 // What CurrentThreadState reads on every point, inline, and the way of a
-// thread that has no state yet (see thread_state.cpp).
+// thread without a state (see thread_state.cpp).
 namespace thread_states {
+// A thread's cell holds null until its first point, its state from then on,
+// and kGivenBack once it has given the state back: no pointer to a state is
+// that small, so one unsigned comparison tells a state from both.
+inline constexpr uintptr_t kGivenBack = 1;
 #if defined(_WIN32)
-extern unsigned long tlsIndex;
+extern std::ptrdiff_t cellOffset;
+inline ThreadState** CurrentCell() {
+  // The thread's block of the module's static TLS, which the loader makes for
+  // every thread, those begun before the module was loaded included: entry
+  // _tls_index of the array at fs:0x2C of the thread environment block.
+  char** blocks;
+  __asm__("movl %%fs:0x2C, %0" : "=r"(blocks));
+  return reinterpret_cast<ThreadState**>(blocks[_tls_index] + cellOffset);
+}
 #else
 extern __thread ThreadState* current __attribute__((tls_model("initial-exec")));
+inline ThreadState** CurrentCell() { return &current; }
 #endif
-ThreadState* ClaimedOrNone();
+ThreadState* ClaimedOrNone(ThreadState** cell);
 }  // namespace thread_states
 
 inline ThreadState* CurrentThreadState() {
-#if defined(_WIN32)
-  // The values of the first 64 TLS indexes lie in the thread environment
-  // block, from fs:0xE10 on.
-  const unsigned long index = thread_states::tlsIndex;
-  if (index < 64) {
-    ThreadState* state;
-    __asm__ __volatile__("movl %%fs:0xE10(,%1,4), %0" : "=r"(state) : "r"(index));
-    if (state != nullptr) return state;
-  }
-#else
-  if (thread_states::current != nullptr) return thread_states::current;
-#endif
-  return thread_states::ClaimedOrNone();
+  ThreadState** cell = thread_states::CurrentCell();
+  ThreadState* state = *cell;
+  if (reinterpret_cast<uintptr_t>(state) > thread_states::kGivenBack) return state;
+  return thread_states::ClaimedOrNone(cell);
 }
 
 }  // namespace tessellum
