@@ -34,8 +34,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*rese
       tessellum::TakeBackSlotsOfEndedThreads();
       break;
     case DLL_THREAD_DETACH:
+      tessellum::GiveBackCurrentThreadState();
+      break;
     case DLL_PROCESS_DETACH:
       tessellum::GiveBackCurrentThreadState();
+      tessellum::StopThreadStates();
       break;
     default:
       break;

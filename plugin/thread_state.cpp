@@ -5,6 +5,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <winternl.h>
+
+#include <cstddef>
 #else
 #include <pthread.h>
 #endif
@@ -66,18 +69,51 @@ int ClaimedThreadStates() {
 
 #if defined(_WIN32)
 
-// Each thread's cell lies in the module's static TLS rather than at a TLS
-// index: the loader makes a thread's block of it when the thread begins, or
-// for every thread at once when it loads the module, so every thread has its
-// cell however many indexes the host took before; values at indexes from 64
-// on live in an array that the system makes only at a thread's first
-// TlsSetValue of one, which the point path cannot call.  The block is the
-// image of the module's .tls section; the cell's place in it is its distance
-// from the start of the template the loader copies (_tls_used, tlssup.c).
+// A thread's cell is its value at the module's TLS index, read and written
+// in its thread environment block as TlsGetValue and TlsSetValue do, without
+// their calls (TlsGetValue also clears the thread's last-error code, which is
+// the host's).  TlsAlloc hands out an index whose value is null in every
+// thread, so a thread that began before the module was loaded, or before a
+// reload, finds no state and claims one.  The first 64 indexes live in the
+// block itself; later ones in an array that the system makes only at a
+// thread's first TlsSetValue of one, which the point path cannot call.  A
+// host that took 64 indexes before loading the module (many modules take
+// one) leaves it a later index, or none: then each thread's cell is instead
+// a variable of the module's static TLS, of which the loader makes a block
+// for every thread, those begun before the load included.  Reading it takes
+// two loads more than the thread environment block's cell, which is why the
+// block's comes first.
+unsigned long thread_states::tlsIndex = TLS_OUT_OF_INDEXES;
+std::ptrdiff_t thread_states::staticCellOffset = 0;
+using thread_states::tlsIndex;
+
+// The TLS block is a copy of the template that the module's TLS directory
+// names (_tls_used, tlssup.c): the cell lies at its distance from the
+// template's start.
 extern "C" const IMAGE_TLS_DIRECTORY _tls_used;
 
 namespace {
-__attribute__((section(".tls$B"))) ThreadState* cell = nullptr;
+
+__attribute__((section(".tls$B"))) ThreadState* staticCell = nullptr;
+
+constexpr DWORD kInlineTlsSlots = 64;
+static_assert(offsetof(TEB, TlsSlots) == 0xE10);
+
+// The thread environment block's own address, at fs:0x18 on 32-bit Windows
+// (NtCurrentTeb reads it the same way, through a helper that this compiler
+// warns about).
+TEB* CurrentTeb() {
+  TEB* teb;
+  __asm__("movl %%fs:0x18, %0" : "=r"(teb));
+  return teb;
+}
+
+static_assert(sizeof(DWORD) == sizeof(tlsIndex));
+
+ThreadState** CurrentCell() {
+  if (tlsIndex < kInlineTlsSlots) return reinterpret_cast<ThreadState**>(&CurrentTeb()->TlsSlots[tlsIndex]);
+  return thread_states::StaticCell();
+}
 
 // The calling thread's id, at fs:0x24 of its thread environment block, where
 // GetCurrentThreadId reads it: no call on the point path.
@@ -99,16 +135,29 @@ bool HasEnded(uint32_t id) {
   CloseHandle(thread);
   return ended;
 }
+
 }  // namespace
 
-std::ptrdiff_t thread_states::cellOffset = 0;
-
 void StartThreadStates() {
-  thread_states::cellOffset =
-      reinterpret_cast<char*>(&cell) - reinterpret_cast<char*>(_tls_used.StartAddressOfRawData);
+  thread_states::staticCellOffset =
+      reinterpret_cast<char*>(&staticCell) - reinterpret_cast<char*>(_tls_used.StartAddressOfRawData);
+  const DWORD index = TlsAlloc();
+  // Past the inline slots the static cell serves: the index is not needed.
+  if (index != TLS_OUT_OF_INDEXES && index >= kInlineTlsSlots) {
+    TlsFree(index);
+    return;
+  }
+  tlsIndex = index;
 }
 
-ThreadState* thread_states::ClaimedOrNone(ThreadState** threadCell) {
+void StopThreadStates() {
+  if (tlsIndex == TLS_OUT_OF_INDEXES) return;
+  TlsFree(tlsIndex);
+  tlsIndex = TLS_OUT_OF_INDEXES;
+}
+
+ThreadState* thread_states::ClaimedOrNone() {
+  ThreadState** threadCell = CurrentCell();
   if (*threadCell == kGivenBackMark) return nullptr;
   ThreadState* state = ClaimSlot(CurrentThreadId());
   *threadCell = state;
@@ -116,7 +165,7 @@ ThreadState* thread_states::ClaimedOrNone(ThreadState** threadCell) {
 }
 
 void GiveBackCurrentThreadState() {
-  ThreadState** threadCell = thread_states::CurrentCell();
+  ThreadState** threadCell = CurrentCell();
   if (IsState(*threadCell)) ReleaseSlot(*threadCell);
   *threadCell = kGivenBackMark;
 }
@@ -125,9 +174,10 @@ void GiveBackCurrentThreadState() {
 // claimed.  When the pool has run dry, a thread that begins looks for such
 // slots and frees them: its attach runs before its first point, and threads
 // without a state, which try to claim one at every point, find them too.
-// The entry point runs under the loader lock, so no two scans meet, and a
-// slot's owner changes meanwhile only from 0, by a claim: a slot whose owner
-// was seen to have ended is freed by the one scan that saw it.
+// The entry point runs under the loader lock, so no two scans meet, and
+// during one a slot's owner changes only from 0, by a claim (releases too
+// run in the entry point): a slot whose owner was seen to have ended is
+// freed by the one scan that saw it.
 void TakeBackSlotsOfEndedThreads() {
   if (unclaimed.load(std::memory_order_relaxed) > 0) return;
   // The thread's last-error code is the host's.
@@ -167,7 +217,15 @@ void GiveBackAtThreadEnd(void* state) {
 // later key, threads go without states rather than allocate on the point path.
 constexpr pthread_key_t kKeysInThreadRecord = 32;
 
-__attribute__((constructor)) void StartAtLoad() { StartThreadStates(); }
+__attribute__((constructor)) void StartAtLoad() {
+  if (pthread_key_create(&endOfThread, GiveBackAtThreadEnd) != 0) return;
+  if (endOfThread >= kKeysInThreadRecord) {
+    pthread_key_delete(endOfThread);
+    return;
+  }
+  haveEndOfThread = true;
+}
+
 __attribute__((destructor)) void StopAtUnload() {
   GiveBackCurrentThreadState();
   if (!haveEndOfThread) return;
@@ -179,24 +237,15 @@ __attribute__((destructor)) void StopAtUnload() {
 
 __thread ThreadState* thread_states::current __attribute__((tls_model("initial-exec"))) = nullptr;
 
-void StartThreadStates() {
-  if (pthread_key_create(&endOfThread, GiveBackAtThreadEnd) != 0) return;
-  if (endOfThread >= kKeysInThreadRecord) {
-    pthread_key_delete(endOfThread);
-    return;
-  }
-  haveEndOfThread = true;
-}
-
-ThreadState* thread_states::ClaimedOrNone(ThreadState** threadCell) {
-  if (*threadCell == kGivenBackMark || !haveEndOfThread) return nullptr;
+ThreadState* thread_states::ClaimedOrNone() {
+  if (thread_states::current == kGivenBackMark || !haveEndOfThread) return nullptr;
   ThreadState* state = ClaimSlot(kNativeOwner);
   if (state == nullptr) return nullptr;
   if (pthread_setspecific(endOfThread, state) != 0) {
     ReleaseSlot(state);
     return nullptr;
   }
-  *threadCell = state;
+  thread_states::current = state;
   return state;
 }
 

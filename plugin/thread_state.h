@@ -30,14 +30,17 @@ struct ThreadState {
 // none to be had.  Only the calling thread uses it, until it ends.
 inline ThreadState* CurrentThreadState();
 
-// The entry point's work (Windows) or the module's load and unload (elsewhere):
-// StartThreadStates at load, GiveBackCurrentThreadState at a thread's end and,
-// for the calling thread, at unload, and on Windows TakeBackSlotsOfEndedThreads
-// at a thread's start, where a system call is allowed.
-void StartThreadStates();
+// At a thread's end and, for the calling thread, at unload: the entry point
+// (Windows) or the key's destructor and the module's destructor (elsewhere).
 void GiveBackCurrentThreadState();
 #if defined(_WIN32)
+// The rest of the entry point's work: StartThreadStates at process attach
+// takes the TLS index, TakeBackSlotsOfEndedThreads at a thread's start, where
+// a system call is allowed, and StopThreadStates at process detach frees the
+// index.
+void StartThreadStates();
 void TakeBackSlotsOfEndedThreads();
+void StopThreadStates();
 #endif
 
 // How many slots are claimed now: what a test build of the module reports.
@@ -51,27 +54,39 @@ namespace thread_states {
 // that small, so one unsigned comparison tells a state from both.
 inline constexpr uintptr_t kGivenBack = 1;
 #if defined(_WIN32)
-extern std::ptrdiff_t cellOffset;
-inline ThreadState** CurrentCell() {
-  // The thread's block of the module's static TLS, which the loader makes for
-  // every thread, those begun before the module was loaded included: entry
-  // _tls_index of the array at fs:0x2C of the thread environment block.
+// The module's TLS index, and where its cell lies in a thread's block of the
+// module's static TLS, the cell of threads when the index is 64 or more.
+extern unsigned long tlsIndex;
+extern std::ptrdiff_t staticCellOffset;
+inline ThreadState** StaticCell() {
+  // The thread's block is entry _tls_index of the array at fs:0x2C of its
+  // thread environment block.
   char** blocks;
   __asm__("movl %%fs:0x2C, %0" : "=r"(blocks));
-  return reinterpret_cast<ThreadState**>(blocks[_tls_index] + cellOffset);
+  return reinterpret_cast<ThreadState**>(blocks[_tls_index] + staticCellOffset);
+}
+inline ThreadState* CurrentCellValue() {
+  // The values of the first 64 TLS indexes lie in the thread environment
+  // block, from fs:0xE10 on.
+  const unsigned long index = tlsIndex;
+  if (index < 64) {
+    ThreadState* state;
+    __asm__ __volatile__("movl %%fs:0xE10(,%1,4), %0" : "=r"(state) : "r"(index));
+    return state;
+  }
+  return *StaticCell();
 }
 #else
 extern __thread ThreadState* current __attribute__((tls_model("initial-exec")));
-inline ThreadState** CurrentCell() { return &current; }
+inline ThreadState* CurrentCellValue() { return current; }
 #endif
-ThreadState* ClaimedOrNone(ThreadState** cell);
+ThreadState* ClaimedOrNone();
 }  // namespace thread_states
 
 inline ThreadState* CurrentThreadState() {
-  ThreadState** cell = thread_states::CurrentCell();
-  ThreadState* state = *cell;
+  ThreadState* state = thread_states::CurrentCellValue();
   if (reinterpret_cast<uintptr_t>(state) > thread_states::kGivenBack) return state;
-  return thread_states::ClaimedOrNone(cell);
+  return thread_states::ClaimedOrNone();
 }
 
 }  // namespace tessellum

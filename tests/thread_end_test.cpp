@@ -42,9 +42,9 @@ struct Probe {
   ProbeFn callingThreadCell;
 };
 
-Probe LoadProbe() {
+Probe LoadProbe(const std::string& path = "TessellumProbe.dll") {
   std::string error;
-  Probe probe{host::PluginModule::Load("TessellumProbe.dll", error), nullptr, nullptr};
+  Probe probe{host::PluginModule::Load(path, error), nullptr, nullptr};
   EXPECT_NE(probe.module, nullptr) << error;
   if (probe.module == nullptr) return probe;
   const HMODULE handle = static_cast<HMODULE>(probe.module->NativeHandle());
@@ -189,7 +189,8 @@ TEST(ThreadEnd, CallsAfterTheThreadDetachClaimNothing) {
 }
 
 // A host that took TLS indexes up to 70 and more before loading the module:
-// a thread begun before the load and one begun after it both get states.
+// a thread begun before the load and one begun after it both get states,
+// from the module at its own address and from a copy that the loader moves.
 TEST(ThreadEnd, ThreadsGetStatesWhateverTlsIndexesTheHostTook) {
   const DeepPoint point = DeepSierpinskiPoints(Module())[0];
   std::vector<DWORD> taken;
@@ -198,38 +199,43 @@ TEST(ThreadEnd, ThreadsGetStatesWhateverTlsIndexesTheHostTook) {
     ASSERT_NE(index, TLS_OUT_OF_INDEXES);
     taken.push_back(index);
   }
+  ASSERT_TRUE(CopyFileA("TessellumProbe.dll", "TessellumProbeMoved.dll", FALSE));
 
   const HANDLE loaded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  const HANDLE checked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::unique_ptr<Probe> probe;
-  NewThread early{};
+  std::vector<Probe> probes;
+  std::vector<NewThread> early(2);
   std::function<void()> countWhenLoaded = [&] {
     WaitForSingleObject(loaded, INFINITE);
-    early.countRight = probe->module->CalcPointFloat(SierpinskiTriangle, &point.request) == point.expected;
-    early.cell = probe->callingThreadCell();
-    early.claimed = probe->claimedThreadStates();
-    SetEvent(checked);
+    for (size_t i = 0; i < probes.size(); ++i) {
+      early[i].countRight = probes[i].module->CalcPointFloat(SierpinskiTriangle, &point.request) == point.expected;
+      early[i].cell = probes[i].callingThreadCell();
+      early[i].claimed = probes[i].claimedThreadStates();
+    }
   };
   const HANDLE earlyThread = StartThread(countWhenLoaded);
   ASSERT_NE(earlyThread, nullptr);
-  probe = std::make_unique<Probe>(LoadProbe());
-  ASSERT_NE(probe->module, nullptr);
+  probes.push_back(LoadProbe());
+  probes.push_back(LoadProbe("TessellumProbeMoved.dll"));
+  ASSERT_TRUE(probes[0].module != nullptr && probes[1].module != nullptr);
+  EXPECT_NE(probes[0].module->NativeHandle(), probes[1].module->NativeHandle());
   SetEvent(loaded);
-  WaitForSingleObject(checked, INFINITE);
-  EXPECT_TRUE(early.countRight);
-  EXPECT_EQ(early.cell, kHoldsState);
-  EXPECT_EQ(early.claimed, 1);
   WaitForSingleObject(earlyThread, INFINITE);
   CloseHandle(earlyThread);
-
-  const NewThread fresh = CountOnNewThread(*probe, point);
-  EXPECT_TRUE(fresh.countRight);
-  EXPECT_EQ(fresh.cell, kHoldsState);
-  EXPECT_EQ(fresh.claimed, 1);
-
   CloseHandle(loaded);
-  CloseHandle(checked);
-  probe.reset();
+
+  for (size_t i = 0; i < probes.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "at its own address" : "moved");
+    EXPECT_TRUE(early[i].countRight);
+    EXPECT_EQ(early[i].cell, kHoldsState);
+    EXPECT_EQ(early[i].claimed, 1);
+    const NewThread fresh = CountOnNewThread(probes[i], point);
+    EXPECT_TRUE(fresh.countRight);
+    EXPECT_EQ(fresh.cell, kHoldsState);
+    EXPECT_EQ(fresh.claimed, 1);
+  }
+
+  probes.clear();
+  DeleteFileA("TessellumProbeMoved.dll");
   for (DWORD index : taken) TlsFree(index);
 }
 
