@@ -138,6 +138,65 @@ class RecurrenceWatch {
   uint32_t nextKeep_ = 1;
 };
 
+// Whether only the limit can come of a descent at a level whose inner circle d
+// has, bit for bit, the centre of the gap's third circle c: true only where
+// that is so.  Radii far apart in size make such levels: in the cusp between
+// two circles a and b so much larger than c that c's radius vanishes in the
+// sums with theirs, the centre of every inner circle is a function of a's and
+// b's circles and of c's centre alone, and here that function has c's centre
+// as its fixed point.  The descent then goes on, gap (a, b, c) after gap
+// (a, b, c), through circles of one centre, shrinking as Descartes' theorem
+// has them, until the point leaves the first smaller gap's triangle: 3.1e8
+// levels for the deepest point known (bench/slowest_calls.cpp).  This check
+// answers at the level where the chain begins.
+//
+// Why the answer is then exactly the limit.  Say B = 2 c.radius, and the
+// checks below hold: a's and b's radii positive and finite, c's normal and at
+// most 2^500, d's at most c's, B + r == r for r a's and b's radius, and
+// d1 - (2B)^2 == d1 for d1 = a.radius^2.
+//  1. Every inner circle the descent computes from a gap (a, b, e), e of
+//     radius at most B and of c's centre, has c's centre.  Its r + r1 and
+//     r + r2 are r1 and r2 (rounding is monotone, 0 <= r <= B), so d1 and d2
+//     are a's and b's squared radii; 0 <= (r + e.radius)^2 <= (2B)^2, so
+//     d1 - d3 is d1.  The rest of PlaceInnerTangentCircle reads only a's, b's
+//     and e's centres.  So the centre is one function of e's centre, the same
+//     at every such level, and this level, whose e is c, shows c's centre its
+//     value.
+//  2. Every radius of the chain from d on is at most B.  A level's inner
+//     radius is 1 / S, where S adds nonnegative curvatures to the third
+//     circle's, 1 / (its radius) rounded: so at most r (1 + u) / (1 - u) +
+//     2^-1075 for the third circle's radius r (u = 2^-53; 1 / r is normal for
+//     r <= 2^501, and the last term bounds a subnormal result).  Over fewer
+//     than 2^31 levels, which the limit allows at most, that grows d's radius
+//     by less than a factor of 1 + 2^-20 and 2^-1043, so stays below
+//     2 c.radius = B for c's radius normal.
+//  3. No inner circle of the chain holds the point: each has c's centre, so
+//     the same squared distance to the point as the circle of radius B there,
+//     and a square of at most B^2, which the last check finds does not exceed
+//     it (or the distance is NaN, and holds nothing).
+//  4. At each level of the chain, this one included, the descent enters
+//     (a, b, d) and goes on as in 1 to 3, or reaches a limit test, or tries
+//     the other two smaller gaps: their triangles both have d's tangency
+//     point with the gap's third circle, whose distance from d's centre is
+//     zero or NaN, which makes that point NaN, and a triangle with a NaN
+//     corner holds nothing.  The level then ends with maxIterations.
+// Computed in any environment the descent computes in: with its values in the
+// quiet descent's bounds (quiet_descent.h), every operation here is finite.
+[[gnu::noinline, gnu::cold]] bool OnlyTheLimitFollowsConcentric(Circle a, Circle b, Circle c, Circle d, Point p) {
+  if (std::bit_cast<uint64_t>(d.x) != std::bit_cast<uint64_t>(c.x) ||
+      std::bit_cast<uint64_t>(d.y) != std::bit_cast<uint64_t>(c.y)) {
+    return false;
+  }
+  if (!(a.radius > 0.0 && a.radius <= DBL_MAX && b.radius > 0.0 && b.radius <= DBL_MAX)) return false;
+  if (!(c.radius >= DBL_MIN && c.radius <= 0x1p500 && d.radius <= c.radius)) return false;
+  const double bound = 2.0 * c.radius;
+  if (bound + a.radius != a.radius || bound + b.radius != b.radius) return false;
+  const double d1 = a.radius * a.radius;
+  const double sumBound = 2.0 * bound;
+  if (d1 - sumBound * sumBound != d1) return false;
+  return !IsInside(Circle{d.x, d.y, bound}, p);
+}
+
 // What a level computes from its gap, beyond its inner circle, for its tests
 // and its smaller gaps.
 struct LevelPoints {
@@ -241,6 +300,10 @@ template <bool kKeeps, bool kKept, typename Bounds>
     return kEnds;
   }
   if (depth == maxIterations) {
+    count = maxIterations;
+    return kEnds;
+  }
+  if (!kKept && d.y == gap.c.y && OnlyTheLimitFollowsConcentric(gap.a, gap.b, gap.c, d, p)) {
     count = maxIterations;
     return kEnds;
   }
