@@ -61,13 +61,13 @@ ThreadState* const kGivenBackMark = reinterpret_cast<ThreadState*>(thread_states
 
 }  // namespace
 
+#if defined(_WIN32)
+
 int ClaimedThreadStates() {
   int claimed = 0;
   for (const std::atomic<uint32_t>& owner : owners) claimed += owner.load(std::memory_order_relaxed) != 0;
   return claimed;
 }
-
-#if defined(_WIN32)
 
 // A thread's cell is its value at the module's TLS index, read and written
 // in its thread environment block as TlsGetValue and TlsSetValue do, without

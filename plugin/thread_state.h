@@ -2,10 +2,10 @@
 // last descents, so that the next point takes up where the last one's path
 // still holds it.  The states live in a pool fixed in the module's image.  A
 // thread claims one at its first point and gives it back when it ends; the
-// slot of a thread that ends without a word (killed on Windows) comes back
-// once the pool has run dry and a thread begins or ends.  A thread that calls
-// again after giving its state back, and one that finds the pool taken,
-// count as if they had none.  The point path neither allocates nor locks.
+// slot of a thread that ends without a word (killed, on Windows) comes back
+// once the pool has run dry and a thread begins.  A thread that calls again
+// after giving its state back, and one that finds the pool taken, count as
+// if they had none.  The point path neither allocates nor locks.
 #pragma once
 
 #include <cstddef>
@@ -41,10 +41,10 @@ void GiveBackCurrentThreadState();
 void StartThreadStates();
 void TakeBackSlotsOfEndedThreads();
 void StopThreadStates();
-#endif
 
 // How many slots are claimed now: what a test build of the module reports.
 int ClaimedThreadStates();
+#endif
 
 // What CurrentThreadState reads on every point, inline, and the way of a
 // thread without a state (see thread_state.cpp).
