@@ -93,7 +93,11 @@ bool SameBits(Circle first, Circle second) {
 // A descent whose gaps repeat with period P after its first M gaps is caught
 // once a kept gap lies in the cycle and is followed by at least P calls
 // before the next is kept: within 3 max(M, P) levels, in constant memory.
-// Calls number fewer than 2^31, so the counts cannot wrap.
+// Calls number fewer than 2^31, so the counts cannot wrap.  From the 1024th
+// call on, a call that keeps its gap answers true as well, and JustKept says
+// so: there the caller looks for a chain of inner circles of one centre
+// (OnlyTheLimitFollowsConcentric, below), with no work at the levels between,
+// and only in descents deeper than views drawn with limits of some hundreds.
 //
 // Why the answer is then exactly the limit.  Every value a level computes,
 // its inner circle D, D's tangency points with the gap's circles, the
@@ -123,14 +127,18 @@ class RecurrenceWatch {
       kept_[1] = b;
       kept_[2] = c;
       nextKeep_ *= 2;
-      return false;
+      return calls_ >= kFirstChainCheck;
     }
     // The newest circle first: in a descent that does not repeat, its radius
     // differs from the kept gap's at once.
     return SameBits(c, kept_[2]) && SameBits(b, kept_[1]) && SameBits(a, kept_[0]);
   }
 
+  // Whether the last call kept its gap, rather than found a kept one again.
+  bool JustKept() const { return calls_ * 2 == nextKeep_; }
+
  private:
+  static constexpr uint32_t kFirstChainCheck = 1024;
   // Never compared before the first call keeps a gap; set only so that no
   // compiler warns of a read before a write.
   Circle kept_[3] = {};
@@ -138,17 +146,21 @@ class RecurrenceWatch {
   uint32_t nextKeep_ = 1;
 };
 
-// Whether only the limit can come of a descent at a level whose inner circle d
-// has, bit for bit, the centre of the gap's third circle c: true only where
-// that is so.  Radii far apart in size make such levels: in the cusp between
-// two circles a and b so much larger than c that c's radius vanishes in the
-// sums with theirs, the centre of every inner circle is a function of a's and
-// b's circles and of c's centre alone, and here that function has c's centre
-// as its fixed point.  The descent then goes on, gap (a, b, c) after gap
-// (a, b, c), through circles of one centre, shrinking as Descartes' theorem
-// has them, until the point leaves the first smaller gap's triangle: 3.1e8
-// levels for the deepest point known (bench/slowest_calls.cpp).  This check
-// answers at the level where the chain begins.
+// Whether only the limit can come of a descent at the level of the gap
+// (a, b, c) of inner radius `innerRadius`, whose inner circle d it computes
+// as the level does: true only where d has, bit for bit, the centre of c and
+// the checks below hold.  Radii far apart in size make such levels: in the
+// cusp between two circles a and b so much larger than c that c's radius
+// vanishes in the sums with theirs, the centre of every inner circle is a
+// function of a's and b's circles and of c's centre alone, and here that
+// function has c's centre as its fixed point.  The descent then goes on,
+// gap (a, b, c) after gap (a, b, c), through circles of one centre,
+// shrinking as Descartes' theorem has them, until the point leaves the first
+// smaller gap's triangle: 3.1e8 levels for the deepest point known
+// (bench/slowest_calls.cpp).  Checked at
+// the 1024th level and at each power of two after it, where RecurrenceWatch
+// keeps a gap, it answers there for a chain that begins above it, and within
+// twice the depth where a deeper chain begins.
 //
 // Why the answer is then exactly the limit.  Say B = 2 c.radius, and the
 // checks below hold: a's and b's radii positive and finite, c's normal and at
@@ -180,9 +192,15 @@ class RecurrenceWatch {
 //     point with the gap's third circle, whose distance from d's centre is
 //     zero or NaN, which makes that point NaN, and a triangle with a NaN
 //     corner holds nothing.  The level then ends with maxIterations.
-// Computed in any environment the descent computes in: with its values in the
-// quiet descent's bounds (quiet_descent.h), every operation here is finite.
-[[gnu::noinline, gnu::cold]] bool OnlyTheLimitFollowsConcentric(Circle a, Circle b, Circle c, Circle d, Point p) {
+// Computed in any environment the descent computes in: d with the level's own
+// checks of the Bounds, false where they give up; the rest, with values in
+// the quiet descent's bounds (quiet_descent.h), finite in every operation.
+template <typename Bounds>
+[[gnu::noinline, gnu::cold]] bool OnlyTheLimitFollowsConcentric(Circle a, Circle b, Circle c, double innerRadius,
+                                                                Point p, const Bounds& bounds) {
+  Circle d;
+  if (Bounds::kChecks && !quiet_descent::IsRadius(innerRadius) && bounds.Leave()) return false;
+  if (!PlaceInnerTangentCircle(a, b, c, innerRadius, bounds, d)) return false;
   if (std::bit_cast<uint64_t>(d.x) != std::bit_cast<uint64_t>(c.x) ||
       std::bit_cast<uint64_t>(d.y) != std::bit_cast<uint64_t>(c.y)) {
     return false;
@@ -275,7 +293,9 @@ template <bool kKeeps, bool kKept, typename Bounds>
   const int32_t index = descent.index;
   // The level's gap: its record's, or the one in registers.
   Gap& gap = kKept ? record->gap : descent.gap;
-  if (descent.watch.Repeats(gap.a, gap.b, gap.c)) {
+  if (descent.watch.Repeats(gap.a, gap.b, gap.c) &&
+      (!descent.watch.JustKept() ||
+       OnlyTheLimitFollowsConcentric(gap.a, gap.b, gap.c, gap.innerRadius, p, bounds))) {
     count = maxIterations;
     return kEnds;
   }
@@ -300,10 +320,6 @@ template <bool kKeeps, bool kKept, typename Bounds>
     return kEnds;
   }
   if (depth == maxIterations) {
-    count = maxIterations;
-    return kEnds;
-  }
-  if (!kKept && d.y == gap.c.y && OnlyTheLimitFollowsConcentric(gap.a, gap.b, gap.c, d, p)) {
     count = maxIterations;
     return kEnds;
   }

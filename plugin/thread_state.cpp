@@ -81,20 +81,30 @@ int ClaimedThreadStates() {
 // one) leaves it a later index, or none: then each thread's cell is instead
 // a variable of the module's static TLS, of which the loader makes a block
 // for every thread, those begun before the load included.  Reading it takes
-// two loads more than the thread environment block's cell, which is why the
-// block's comes first.
+// a call and three dependent loads where the thread environment block's cell
+// takes one load, which is why the block's comes first.
 unsigned long thread_states::tlsIndex = TLS_OUT_OF_INDEXES;
-std::ptrdiff_t thread_states::staticCellOffset = 0;
 using thread_states::tlsIndex;
 
-// The TLS block is a copy of the template that the module's TLS directory
-// names (_tls_used, tlssup.c): the cell lies at its distance from the
-// template's start.
+// The TLS block of a thread is a copy of the template that the module's TLS
+// directory names (_tls_used, tlssup.c), entry _tls_index of the array at
+// fs:0x2C of its thread environment block; the cell lies in it at its
+// distance from the template's start.  (A secrel32 operand would give that
+// distance as a constant, but the linker gives it a base relocation, which a
+// copy of the module loaded at another address would then misread.)
 extern "C" const IMAGE_TLS_DIRECTORY _tls_used;
+extern "C" unsigned long _tls_index;
 
 namespace {
 
 __attribute__((section(".tls$B"))) ThreadState* staticCell = nullptr;
+std::ptrdiff_t staticCellOffset = 0;
+
+ThreadState** StaticCell() {
+  char** blocks;
+  __asm__("movl %%fs:0x2C, %0" : "=r"(blocks));
+  return reinterpret_cast<ThreadState**>(blocks[_tls_index] + staticCellOffset);
+}
 
 constexpr DWORD kInlineTlsSlots = 64;
 static_assert(offsetof(TEB, TlsSlots) == 0xE10);
@@ -112,7 +122,7 @@ static_assert(sizeof(DWORD) == sizeof(tlsIndex));
 
 ThreadState** CurrentCell() {
   if (tlsIndex < kInlineTlsSlots) return reinterpret_cast<ThreadState**>(&CurrentTeb()->TlsSlots[tlsIndex]);
-  return thread_states::StaticCell();
+  return StaticCell();
 }
 
 // The calling thread's id, at fs:0x24 of its thread environment block, where
@@ -138,8 +148,10 @@ bool HasEnded(uint32_t id) {
 
 }  // namespace
 
+ThreadState* thread_states::StaticCellValue() { return *StaticCell(); }
+
 void StartThreadStates() {
-  thread_states::staticCellOffset =
+  staticCellOffset =
       reinterpret_cast<char*>(&staticCell) - reinterpret_cast<char*>(_tls_used.StartAddressOfRawData);
   const DWORD index = TlsAlloc();
   // Past the inline slots the static cell serves: the index is not needed.

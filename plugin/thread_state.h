@@ -8,16 +8,10 @@
 // if they had none.  The point path neither allocates nor locks.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "apollo_memo.h"
 #include "formulas.h"
-
-#if defined(_WIN32)
-// The CRT's module TLS index, which the loader sets (tlssup.c).
-extern "C" unsigned long _tls_index;
-#endif
 
 namespace tessellum {
 
@@ -54,27 +48,21 @@ namespace thread_states {
 // that small, so one unsigned comparison tells a state from both.
 inline constexpr uintptr_t kGivenBack = 1;
 #if defined(_WIN32)
-// The module's TLS index, and where its cell lies in a thread's block of the
-// module's static TLS, the cell of threads when the index is 64 or more.
+// The module's TLS index, below 64 where its cell serves.
 extern unsigned long tlsIndex;
-extern std::ptrdiff_t staticCellOffset;
-inline ThreadState** StaticCell() {
-  // The thread's block is entry _tls_index of the array at fs:0x2C of its
-  // thread environment block.
-  char** blocks;
-  __asm__("movl %%fs:0x2C, %0" : "=r"(blocks));
-  return reinterpret_cast<ThreadState**>(blocks[_tls_index] + staticCellOffset);
-}
+// The cell in the module's static TLS, of threads when the index is 64 or
+// more: called, so that the point path inlines only the first kind.
+ThreadState* StaticCellValue();
 inline ThreadState* CurrentCellValue() {
   // The values of the first 64 TLS indexes lie in the thread environment
   // block, from fs:0xE10 on.
   const unsigned long index = tlsIndex;
-  if (index < 64) {
+  if (index < 64) [[likely]] {
     ThreadState* state;
     __asm__ __volatile__("movl %%fs:0xE10(,%1,4), %0" : "=r"(state) : "r"(index));
     return state;
   }
-  return *StaticCell();
+  return StaticCellValue();
 }
 #else
 extern __thread ThreadState* current __attribute__((tls_model("initial-exec")));
