@@ -51,8 +51,8 @@ const Input kInputs[] = {
     // the one before, its radius vanishing in the sums with the large radii.
     // The circles shrink as Descartes' theorem has them until, 3.1e8 levels
     // down, the point leaves the first smaller gap's triangle and the limit
-    // is the count (11 to 13 s under Wine).  The descent sees the chain begin
-    // and answers the limit at once (apollo_circles.cpp).
+    // is the count (11 to 13 s under Wine).  The descent sees the chain at its
+    // 1024th level and answers the limit there (apollo_circles.cpp).
     {"Apollo, radii 6.5e-77, 3.6e-60, 3.7e-60, near circle 1: concentric chain", ApolloCircles,
      std::bit_cast<double>(0x301180c911bbacc7ull), std::bit_cast<double>(0x31b3edc8f65d8126ull),
      {std::bit_cast<double>(0x301e251b7a8ec843ull), std::bit_cast<double>(0x3396dce437b6531aull),

@@ -69,14 +69,14 @@ extern "C" {
 // come back exactly as they were.
 // A call's time is its descent's: at most one level per count up to the
 // limit, each a few to some tens of nanoseconds.  No bound below the limit
-// is proven, so a limit near 2^31 bounds a call at about 2^31 levels: some
-// 90 s at the 40 ns that a deep Apollo Circles level takes under Wine on a
-// current desktop core.  The deepest descents known take about 10^8 levels:
-// an Apollo Circles point next to where two circles touch follows the chain
-// of ever smaller circles between them, about 0.75 / d of them at a distance
-// d from the touching point, until the circles shrink to the rounding of
-// their centres, near d = 10^-8, with any radii; about 3 s natively and 4 s
-// under Wine (bench/slowest_calls lists and times the deepest points known).
+// is proven, so a limit near 2^31 bounds a call at about 2^31 levels: 60 to
+// 90 s at the 30 to 40 ns that a deep Apollo Circles level takes under Wine
+// on a current desktop core.  The deepest descents known take about 10^8
+// levels: an Apollo Circles point next to where two circles touch follows
+// the chain of ever smaller circles between them, about 0.75 / d of them at
+// a distance d from the touching point, until the circles shrink to the
+// rounding of their centres, near d = 10^-8, with any radii; about 3 s
+// (bench/slowest_calls lists and times the deepest points known).
 // Two kinds of descent that could only run on to the limit answer it at
 // once: one that enters again a gap it entered before, as radii far apart in
 // size can make it do, and one whose inner circles keep one centre bit for

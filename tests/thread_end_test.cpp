@@ -21,9 +21,6 @@
 namespace tessellum::test {
 namespace {
 
-constexpr int32_t kNeverClaimed = 0;
-constexpr int32_t kHoldsState = 2;
-
 using ProbeFn = int32_t(__cdecl*)();
 
 // An export of a fixture by name, as the function type it has; null if absent.
