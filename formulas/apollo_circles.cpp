@@ -116,9 +116,9 @@ bool SameBits(Circle first, Circle second) {
 // repeats the one j - i before it, and none finds the point inside its inner
 // circle.  Depth grows by at least 1 per level and never passes
 // maxIterations, so the descent ends, and only at a limit test: its answer
-// is maxIterations, the answer given here.  And the watch answers true only
-// for a recurrence of every bit, so a descent that never repeats a gap is
-// never cut short.
+// is maxIterations, the answer given here.  And the watch answers true
+// without JustKept only for a recurrence of every bit, so a descent that
+// never repeats a gap is never cut short by it.
 class RecurrenceWatch {
  public:
   bool Repeats(Circle a, Circle b, Circle c) {
