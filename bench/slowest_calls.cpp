@@ -3,6 +3,7 @@
 // formula routines, timed.  Every formula's work is bounded by the limit; these
 // are the inputs that reach it.
 //   slowest_calls [limit]
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -45,6 +46,17 @@ const Input kInputs[] = {
     // is relative to the large radii rather than to the coordinates.
     {"Apollo, radii 1e6, 1e6, 1, cusp of circles 1 and 2, d = 3.2e-4", ApolloCircles, 0.0, -1412.2164221104301,
      {1e6, 1e6, 1.0}},
+    // Radii 5e16 apart: circle 1 lies in the cusp of the two others, and from
+    // the sixth gap on every inner circle has, bit for bit, the centre of
+    // the one before, its radius vanishing in the sums with the large radii.
+    // The circles shrink as Descartes' theorem has them until, 3.1e8 levels
+    // down, the point leaves the first smaller gap's triangle and the limit
+    // is the count (11 to 13 s under Wine).  The descent sees the chain at its
+    // 1024th level and answers the limit there (lemma C17).
+    {"Apollo, radii 6.5e-77, 3.6e-60, 3.7e-60, near circle 1: concentric chain", ApolloCircles,
+     std::bit_cast<double>(0x301180c911bbacc7ull), std::bit_cast<double>(0x31b3edc8f65d8126ull),
+     {std::bit_cast<double>(0x301e251b7a8ec843ull), std::bit_cast<double>(0x3396dce437b6531aull),
+      std::bit_cast<double>(0x3397b333e0b8ee48ull)}},
     // Radii far apart in size: the gap's inner circle rounds to the circle it
     // replaces, or its centre flips between neighbouring doubles, and the
     // descent would repeat a gap, or two or three in turn, to the limit; it

@@ -30,6 +30,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*rese
       SetX87DoublePrecision();
       tessellum::StartThreadStates();
       break;
+    case DLL_THREAD_ATTACH:
+      tessellum::TakeBackSlotsOfEndedThreads();
+      break;
     case DLL_THREAD_DETACH:
       tessellum::GiveBackCurrentThreadState();
       break;

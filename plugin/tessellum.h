@@ -11,20 +11,31 @@
 // may rely on it.  No other thread is touched, and CalcPointFloat does not
 // depend on the step: it computes in its own state on any thread.  Loading
 // also takes one thread-local storage index (natively, one thread key) for
-// the threads' states below; unloading gives back the states and the index,
-// and runs no other code of the module's own.
+// the threads' states below, or none where the host has taken the first 64
+// already; unloading gives back the states and the index, and runs no other
+// code of the module's own.
 //
 // No export reports an error, throws, logs or shows anything, and none shares
 // mutable state between threads: all may run on any number of host threads at
 // once.  CalcPointFloat keeps, per calling thread, what its last point's
-// descent computed (in a pool fixed at load, claimed at a thread's first point
-// and given back when the thread ends or the module is unloaded), so that the
-// next point may start from it; the count is the same as without it, whatever
-// the order of the points, and a thread that finds the pool taken counts
-// without it.  A formula number that names no formula gets a fixed answer
-// from each export, given below.  The host promises valid pointers; where a
-// broken host passes a null one anyway, the export answers without touching
-// memory, as documented here.
+// descent computed, so that the next point may start from it; the count is
+// the same as without it, whatever the order of the points.  The states lie
+// in a pool of 128 fixed at load.  Every thread gets one at its first point
+// while the pool has one free, whether it began before the module was loaded
+// or after, and whatever TLS indexes the host took; a thread that finds the
+// pool taken counts without one and tries again at its next point.  A thread
+// gives its state back when it ends (at its thread detach; natively when its
+// thread-specific data is destroyed), and the thread that unloads the module
+// gives back its own.  A thread that calls again after that (from another
+// module's thread detach or TLS callback, or a thread_local destructor)
+// counts without a state and takes none.  A thread that ends without a
+// detach (killed with TerminateThread) keeps its state until the pool runs
+// dry; then the next thread to begin frees, at its thread attach, the states
+// of all threads that have ended, asking the system of each holder.
+// A formula number that names no formula gets a fixed answer from each
+// export, given below.  The host promises valid pointers; where a broken host
+// passes a null one anyway, the export answers without touching memory, as
+// documented here.
 #pragma once
 
 #include <cstdint>
@@ -69,16 +80,21 @@ extern "C" {
 //    computes in the default state: none; the flags come back exactly as
 //    they were.
 // A call's time is its descent's: at most one level per count up to the
-// limit, each a few to some tens of nanoseconds.  A limit near 2^31 is rarely
-// reached, but the deepest descents known take seconds: an Apollo Circles
-// point next to where two circles touch follows the chain of ever smaller
-// circles between them, about 0.75 / d of them at a distance d from the
-// touching point, until the circles shrink to the rounding of their centres
-// after about 10^8 levels, with any radii.  A caller asking for a limit near
-// 2^31 may so wait up to about 4 s for one point on a current desktop core
-// (bench/slowest_calls lists and times the deepest points known).  A descent
-// that enters again a gap it entered before, as radii far apart in size can
-// make it do, answers the limit at once.
+// limit, each a few to some tens of nanoseconds.  No bound below the limit
+// is proven, so a limit near 2^31 bounds a call at about 2^31 levels: 60 to
+// 90 s at the 30 to 40 ns that a deep Apollo Circles level takes under Wine
+// on a current desktop core.  The deepest descents known take about 10^8
+// levels: an Apollo Circles point next to where two circles touch follows
+// the chain of ever smaller circles between them, about 0.75 / d of them at
+// a distance d from the touching point, until the circles shrink to the
+// rounding of their centres, near d = 10^-8, with any radii; about 3 s
+// (bench/slowest_calls lists and times the deepest points known).
+// Two kinds of descent that could only run on to the limit answer it at
+// once: one that enters again a gap it entered before, as radii far apart in
+// size can make it do, and one whose inner circles keep one centre bit for
+// bit as they shrink, as in the cusp of two circles so much larger than the
+// third that its radius vanishes in the sums with theirs (the deepest known
+// took 3.1 x 10^8 levels, 11 to 13 s under Wine).
 TESSELLUM_EXPORT int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula,
                                                         const tessellum::PointRequest* request);
 

@@ -1,10 +1,14 @@
 // What a host thread keeps between its CalcPointFloat calls: the memos of its
 // last descents, so that the next point takes up where the last one's path
-// still holds it.  The states live in a pool fixed in the module's image,
-// claimed by a thread at its first point and given back when it ends or the
-// module is unloaded; the point path neither allocates nor locks.  A thread
-// that finds the pool taken gets no state and counts as if it had none.
+// still holds it.  The states live in a pool fixed in the module's image.  A
+// thread claims one at its first point and gives it back when it ends; the
+// slot of a thread that ends without a word (killed, on Windows) comes back
+// once the pool has run dry and a thread begins.  A thread that calls again
+// after giving its state back, and one that finds the pool taken, count as
+// if they had none.  The point path neither allocates nor locks.
 #pragma once
+
+#include <cstdint>
 
 #include "apollo_circles/apollo_memo.h"
 #include "formulas.h"
@@ -21,38 +25,56 @@ struct ThreadState {
 // none to be had.  Only the calling thread uses it, until it ends.
 inline ThreadState* CurrentThreadState();
 
-// Windows: the entry point's work.  Start takes the TLS index (at process
-// attach), GiveBackCurrentThreadState returns the calling thread's slot (at
-// thread detach and process detach), Stop frees the index (at process detach).
-// Elsewhere the module's load and unload do the same.
-void StartThreadStates();
+// At a thread's end and, for the calling thread, at unload: the entry point
+// (Windows) or the key's destructor and the module's destructor (elsewhere).
 void GiveBackCurrentThreadState();
+#if defined(_WIN32)
+// The rest of the entry point's work: StartThreadStates at process attach
+// takes the TLS index, TakeBackSlotsOfEndedThreads at a thread's start, where
+// a system call is allowed, and StopThreadStates at process detach frees the
+// index.
+void StartThreadStates();
+void TakeBackSlotsOfEndedThreads();
 void StopThreadStates();
 
+// How many slots are claimed now: what a test build of the module reports.
+int ClaimedThreadStates();
+#endif
+
 // What CurrentThreadState reads on every point, inline, and the way of a
-// thread that has no state yet (see thread_state.cpp).
+// thread without a state (see thread_state.cpp).
 namespace thread_states {
+// A thread's cell holds null until its first point, its state from then on,
+// and kGivenBack once it has given the state back: no pointer to a state is
+// that small, so one unsigned comparison tells a state from both.
+inline constexpr uintptr_t kGivenBack = 1;
 #if defined(_WIN32)
+// The module's TLS index, below 64 where its cell serves.
 extern unsigned long tlsIndex;
+// The cell in the module's static TLS, of threads when the index is 64 or
+// more: called, so that the point path inlines only the first kind.
+ThreadState* StaticCellValue();
+inline ThreadState* CurrentCellValue() {
+  // The values of the first 64 TLS indexes lie in the thread environment
+  // block, from fs:0xE10 on.
+  const unsigned long index = tlsIndex;
+  if (index < 64) [[likely]] {
+    ThreadState* state;
+    __asm__ __volatile__("movl %%fs:0xE10(,%1,4), %0" : "=r"(state) : "r"(index));
+    return state;
+  }
+  return StaticCellValue();
+}
 #else
 extern __thread ThreadState* current __attribute__((tls_model("initial-exec")));
+inline ThreadState* CurrentCellValue() { return current; }
 #endif
 ThreadState* ClaimedOrNone();
 }  // namespace thread_states
 
 inline ThreadState* CurrentThreadState() {
-#if defined(_WIN32)
-  // The values of the first 64 TLS indexes lie in the thread environment
-  // block, from fs:0xE10 on.
-  const unsigned long index = thread_states::tlsIndex;
-  if (index < 64) {
-    ThreadState* state;
-    __asm__ __volatile__("movl %%fs:0xE10(,%1,4), %0" : "=r"(state) : "r"(index));
-    if (state != nullptr) return state;
-  }
-#else
-  if (thread_states::current != nullptr) return thread_states::current;
-#endif
+  ThreadState* state = thread_states::CurrentCellValue();
+  if (reinterpret_cast<uintptr_t>(state) > thread_states::kGivenBack) return state;
   return thread_states::ClaimedOrNone();
 }
 

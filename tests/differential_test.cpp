@@ -6,6 +6,7 @@
 // depend on the last bits of every operation.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -470,6 +471,55 @@ TEST(Differential, ApolloDescentsThatRepeatAGap) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed.count(), 1.0) << "seconds for the largest limit";
   }
+}
+
+// Radii 5e16 apart, circle 1 in the cusp of the two others: from the sixth
+// gap on, each gap's newest circle has, bit for bit, the centre of the one
+// before, and the literal descent follows that chain for 3.1e8 levels to the
+// limit, 10 s and more.  The product must see where the chain begins and give
+// the literal's counts: for that point at every limit up to past the chain's
+// start and at limits deep into the chain, for points about it, some counting
+// the limit and some not, with a memo and without, and the limit at once at
+// the largest.  Should the literal descent stop making the chain, the case no
+// longer tests it: the first check says so.
+TEST(Differential, ApolloConcentricChain) {
+  const ApolloRadii radii{std::bit_cast<double>(0x301e251b7a8ec843ull), std::bit_cast<double>(0x3396dce437b6531aull),
+                          std::bit_cast<double>(0x3397b333e0b8ee48ull)};
+  const double x = std::bit_cast<double>(0x301180c911bbacc7ull);
+  const double y = std::bit_cast<double>(0x31b3edc8f65d8126ull);
+
+  int32_t gaps = 0, sameCentres = 0;
+  Circle before{};
+  reference::CalcApolloCirclesWatched(x, y, 1000, radii, [&](Circle, Circle, Circle c) {
+    if (++gaps > 5 && std::bit_cast<uint64_t>(c.x) == std::bit_cast<uint64_t>(before.x) &&
+        std::bit_cast<uint64_t>(c.y) == std::bit_cast<uint64_t>(before.y) && c.radius < before.radius) {
+      ++sameCentres;
+    }
+    before = c;
+  });
+  ASSERT_EQ(sameCentres, gaps - 5) << "the literal descent no longer keeps one centre";
+
+  Comparison comparison("ApolloCircles concentric chain");
+  Comparison withMemo("ApolloCircles concentric chain, with a memo");
+  for (int32_t limit = -1; limit < 40; ++limit) comparison.Compare(ApolloCircles, x, y, limit, radii);
+  for (int32_t limit : {1000, 1000000}) comparison.Compare(ApolloCircles, x, y, limit, radii);
+  const auto memo = std::make_unique<ApolloMemo>();
+  int32_t limits = 0, others = 0;
+  for (int32_t limit : {1000, 100000}) {
+    Grid(x, y, 1e-75, 9, 9, [&](double px, double py) {
+      const int32_t literal = reference::CalcApolloCircles(px, py, limit, radii);
+      comparison.Expect(px, py, limit, CalcApolloCircles(px, py, limit, radii, nullptr), literal);
+      withMemo.Expect(px, py, limit, CalcApolloCircles(px, py, limit, radii, memo.get()), literal);
+      ++(literal == limit ? limits : others);
+    });
+  }
+  EXPECT_GT(limits, 0) << "no point of the window counts the limit";
+  EXPECT_GT(others, 0) << "every point of the window counts the limit";
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CalcApolloCircles(x, y, INT32_MAX, radii, nullptr), INT32_MAX);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed.count(), 1.0) << "seconds for the largest limit";
 }
 
 // One memo handed every point of a sequence, as one thread of the module

@@ -47,10 +47,11 @@
 //   it, and none finds the point inside its inner circle.  Depth grows by at
 //   least 1 per level and never passes maxIterations (lemma C1), so the
 //   descent ends, and only at a limit test, with maxIterations.
-//   RecurrenceWatch answers true only for a recurrence of every bit, so a
-//   descent that never repeats a gap is never cut short; by Brent's method,
-//   a descent whose gaps repeat with period P after its first M gaps is
-//   caught within 3 max(M, P) levels.
+//   RecurrenceWatch answers true only for a recurrence of every bit, or
+//   where it has just kept a gap, deep in a descent, for the chain test of
+//   lemma C17, so a descent that never repeats a gap is never cut short by
+//   it; by Brent's method, a descent whose gaps repeat with period P after
+//   its first M gaps is caught within 3 max(M, P) levels.
 // C4 (what a gap hands on).  The smaller gap (a, b, d), (a, c, d) or
 //   (b, c, d) takes from its level its circles' curvatures and their
 //   products, its inner radius and its three tangency points; computed again
@@ -98,10 +99,14 @@
 //   and radii; C14 the triangle test's; C15 so nothing raises invalid,
 //   division by zero or overflow; C16 the memo's levels stay in bounds while
 //   memo->levelsQuiet holds.
+// C17 (a chain of one centre), beside OnlyTheLimitFollowsConcentric: where
+//   a level's inner circle keeps, bit for bit, the centre of the gap's third
+//   circle, and the radii are far enough apart, only the limit can follow.
 // T1 and T2 (the tangent-circle geometry), in tangent_circle_parts.h.
 #include "strict_double.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -195,7 +200,11 @@ bool SameBits(Circle first, Circle second) {
 // it.  A descent whose gaps repeat with period P after its first M gaps is
 // caught once a kept gap lies in the cycle and is followed by at least P
 // calls before the next is kept: within 3 max(M, P) levels, in constant
-// memory.  Calls number fewer than 2^31, so the counts cannot wrap.
+// memory.  Calls number fewer than 2^31, so the counts cannot wrap.  From the
+// 1024th call on, a call that keeps its gap answers true as well, and
+// JustKept says so: there the caller looks for a chain of inner circles of
+// one centre (lemma C17), with no work at the levels between, and only in
+// descents deeper than views drawn with limits of some hundreds.
 class RecurrenceWatch {
  public:
   bool Repeats(Circle a, Circle b, Circle c) {
@@ -204,20 +213,93 @@ class RecurrenceWatch {
       kept_[1] = b;
       kept_[2] = c;
       nextKeep_ *= 2;
-      return false;
+      return calls_ >= kFirstChainCheck;
     }
     // The newest circle first: in a descent that does not repeat, its radius
     // differs from the kept gap's at once.
     return SameBits(c, kept_[2]) && SameBits(b, kept_[1]) && SameBits(a, kept_[0]);
   }
 
+  // Whether the last call kept its gap, rather than found a kept one again.
+  bool JustKept() const { return calls_ * 2 == nextKeep_; }
+
  private:
+  static constexpr uint32_t kFirstChainCheck = 1024;
   // Never compared before the first call keeps a gap; set only so that no
   // compiler warns of a read before a write.
   Circle kept_[3] = {};
   uint32_t calls_ = 0;
   uint32_t nextKeep_ = 1;
 };
+
+// Lemma C17 (a chain of one centre).  Whether only the limit can come of a
+// descent at the level of the gap (a, b, c) of inner radius `innerRadius`,
+// whose inner circle d it computes as the level does: true only where d has,
+// bit for bit, the centre of c and the checks below hold.  Radii far apart in
+// size make such levels: in the cusp between two circles a and b so much
+// larger than c that c's radius vanishes in the sums with theirs, the centre
+// of every inner circle is a function of a's and b's circles and of c's
+// centre alone, and here that function has c's centre as its fixed point.
+// The descent then goes on, gap (a, b, c) after gap (a, b, c), through
+// circles of one centre, shrinking as Descartes' theorem has them, until the
+// point leaves the first smaller gap's triangle: 3.1e8 levels for the deepest
+// point known (bench/slowest_calls.cpp).  Checked at the 1024th level and at
+// each power of two after it, where RecurrenceWatch keeps a gap, it answers
+// there for a chain that begins above it, and within
+// twice the depth where a deeper chain begins.
+//
+// Why the answer is then exactly the limit.  Say B = 2 c.radius, and the
+// checks below hold: a's and b's radii positive and finite, c's normal and at
+// most 2^500, d's at most c's, B + r == r for r a's and b's radius, and
+// d1 - (2B)^2 == d1 for d1 = a.radius^2.
+//  1. Every inner circle the descent computes from a gap (a, b, e), e of
+//     radius at most B and of c's centre, has c's centre.  Its r + r1 and
+//     r + r2 are r1 and r2 (rounding is monotone, 0 <= r <= B), so d1 and d2
+//     are a's and b's squared radii; 0 <= (r + e.radius)^2 <= (2B)^2, so
+//     d1 - d3 is d1.  The rest of PlaceInnerTangentCircle reads only a's, b's
+//     and e's centres.  So the centre is one function of e's centre, the same
+//     at every such level, and this level, whose e is c, shows c's centre its
+//     value.
+//  2. Every radius of the chain from d on is at most B.  A level's inner
+//     radius is 1 / S, where S adds nonnegative curvatures to the third
+//     circle's, 1 / (its radius) rounded: so at most r (1 + u) / (1 - u) +
+//     2^-1075 for the third circle's radius r (u = 2^-53; 1 / r is normal for
+//     r <= 2^501, and the last term bounds a subnormal result).  Over fewer
+//     than 2^31 levels, which the limit allows at most, that grows d's radius
+//     by less than a factor of 1 + 2^-20 and 2^-1043, so stays below
+//     2 c.radius = B for c's radius normal.
+//  3. No inner circle of the chain holds the point: each has c's centre, so
+//     the same squared distance to the point as the circle of radius B there,
+//     and a square of at most B^2, which the last check finds does not exceed
+//     it (or the distance is NaN, and holds nothing).
+//  4. At each level of the chain, this one included, the descent enters
+//     (a, b, d) and goes on as in 1 to 3, or reaches a limit test, or tries
+//     the other two smaller gaps: their triangles both have d's tangency
+//     point with the gap's third circle, whose distance from d's centre is
+//     zero or NaN, which makes that point NaN, and a triangle with a NaN
+//     corner holds nothing.  The level then ends with maxIterations.
+// Computed in any environment the descent computes in: d with the level's own
+// checks of the Bounds, false where they give up; the rest, with values in
+// the quiet descent's bounds (quiet_descent.h), finite in every operation.
+template <typename Bounds>
+[[gnu::noinline, gnu::cold]] bool OnlyTheLimitFollowsConcentric(Circle a, Circle b, Circle c, double innerRadius,
+                                                                Point p, const Bounds& bounds) {
+  Circle d;
+  if (bounds.GivesUpUnless(quiet_descent::IsRadius(innerRadius))) return false;
+  if (!PlaceInnerTangentCircle(a, b, c, innerRadius, bounds, d)) return false;
+  if (std::bit_cast<uint64_t>(d.x) != std::bit_cast<uint64_t>(c.x) ||
+      std::bit_cast<uint64_t>(d.y) != std::bit_cast<uint64_t>(c.y)) {
+    return false;
+  }
+  if (!(a.radius > 0.0 && a.radius <= DBL_MAX && b.radius > 0.0 && b.radius <= DBL_MAX)) return false;
+  if (!(c.radius >= DBL_MIN && c.radius <= 0x1p500 && d.radius <= c.radius)) return false;
+  const double bound = 2.0 * c.radius;
+  if (bound + a.radius != a.radius || bound + b.radius != b.radius) return false;
+  const double d1 = a.radius * a.radius;
+  const double sumBound = 2.0 * bound;
+  if (d1 - sumBound * sumBound != d1) return false;
+  return !IsInside(Circle{d.x, d.y, bound}, p);
+}
 
 // What a level computes from its gap, beyond its inner circle, for its tests
 // and its smaller gaps.
@@ -472,7 +554,11 @@ template <typename Source, typename Bounds>
   Source level(descent, memo);
   Gap& gap = level.gap();
   const int32_t depth = descent.depth;
-  if (descent.watch.Repeats(gap.a, gap.b, gap.c)) return Ends(maxIterations, count);  // lemma C3
+  if (descent.watch.Repeats(gap.a, gap.b, gap.c) &&
+      (!descent.watch.JustKept() ||
+       OnlyTheLimitFollowsConcentric(gap.a, gap.b, gap.c, gap.innerRadius, p, bounds))) {
+    return Ends(maxIterations, count);  // lemmas C3 and C17
+  }
 
   Circle d;
   if (!level.InnerCircle(gap, bounds, d)) return kNotQuiet;
