@@ -20,7 +20,8 @@ namespace {
 // and workstation processors have 128 of them.  A slot is about 40 KB, nearly
 // all of it Apollo Circles' kept levels, in the module's zero-initialised
 // data, so the pool costs no file size and only the pages that threads touch.
-// Threads beyond it count at today's speed.
+// Threads beyond it count without a memo: the same counts, each point computed
+// from the top.
 constexpr int kSlots = 128;
 
 ThreadState slots[kSlots];
