@@ -267,7 +267,9 @@ class RecurrenceWatch {
 //     r <= 2^501, and the last term bounds a subnormal result).  Over fewer
 //     than 2^31 levels, which the limit allows at most, that grows d's radius
 //     by less than a factor of 1 + 2^-20 and 2^-1043, so stays below
-//     2 c.radius = B for c's radius normal.
+//     2 c.radius = B for c's radius normal (checked:
+//     proofs/apollo_circles/C17_2_chain_radii.sollya).  Parts 1, 3 and 4
+//     are exactness and case arguments, in prose.
 //  3. No inner circle of the chain holds the point: each has c's centre, so
 //     the same squared distance to the point as the circle of radius B there,
 //     and a square of at most B^2, which the last check finds does not exceed
