@@ -30,4 +30,10 @@ bool MagnitudeBelowPowerOfTwo(double v) {
   return highWord < kHighWordOfPower;
 }
 
+// |x| < 2^k and |y| < 2^k: a point in the square of a quiet domain.
+template <int k>
+bool PointBelowPowerOfTwo(double x, double y) {
+  return MagnitudeBelowPowerOfTwo<k>(x) && MagnitudeBelowPowerOfTwo<k>(y);
+}
+
 }  // namespace tessellum

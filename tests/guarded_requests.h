@@ -13,57 +13,25 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include "guarded_page.h"
 #include "host_records.h"
 
 namespace tessellum::test {
 
 class GuardedRequests {
  public:
-  GuardedRequests() {
-#if defined(_WIN32)
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    page_ = system.dwPageSize;
-    pages_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 3 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
-    DWORD was;
-    accessible_ = pages_ != nullptr && VirtualProtect(pages_ + page_, page_, PAGE_READWRITE, &was);
-#else
-    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void* mapped = mmap(nullptr, 3 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    pages_ = mapped == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapped);
-    accessible_ = pages_ != nullptr && mprotect(pages_ + page_, page_, PROT_READ | PROT_WRITE) == 0;
-#endif
-    EXPECT_TRUE(accessible_) << "could not map the guarded pages";
-  }
-
-  ~GuardedRequests() {
-    Unpoison();
-#if defined(_WIN32)
-    if (pages_ != nullptr) VirtualFree(pages_, 0, MEM_RELEASE);
-#else
-    if (pages_ != nullptr) munmap(pages_, 3 * page_);
-#endif
-  }
-
-  GuardedRequests(const GuardedRequests&) = delete;
-  GuardedRequests& operator=(const GuardedRequests&) = delete;
+  GuardedRequests() = default;
+  ~GuardedRequests() { Unpoison(); }
 
   // Calls count(request) for the request (x, y, maxIterations, block) in
   // each layout and expects the same count from both; returns it.
   template <typename Count>
   int32_t Same(double x, double y, int32_t maxIterations, ApolloParams* block, Count count) {
-    if (!accessible_) return INT32_MIN;
+    if (!page_.usable()) return INT32_MIN;
     const int32_t first = count(*Place(FirstHostBytesBefore(), x, y, maxIterations, block));
     const int32_t second = count(*Place(EndAgainstPageAfter(), x, y, maxIterations, block));
     Unpoison();
@@ -76,10 +44,10 @@ class GuardedRequests {
 
   // maxIterations at the start of the accessible page: the 24 bytes before
   // it lie on the page before.  The doubles are 8-byte aligned.
-  uint8_t* FirstHostBytesBefore() const { return pages_ + page_ - kReadFrom; }
+  uint8_t* FirstHostBytesBefore() const { return page_.begin() - kReadFrom; }
   // The record's last byte is the accessible page's last: the doubles are
   // only 4-byte aligned, as a host's packed record may leave them.
-  uint8_t* EndAgainstPageAfter() const { return pages_ + 2 * page_ - sizeof(PointRequest); }
+  uint8_t* EndAgainstPageAfter() const { return page_.end() - sizeof(PointRequest); }
 
   PointRequest* Place(uint8_t* at, double x, double y, int32_t maxIterations, ApolloParams* block) {
     auto* request = reinterpret_cast<PointRequest*>(at);
@@ -96,13 +64,11 @@ class GuardedRequests {
 
   void Unpoison() {
 #if defined(__SANITIZE_ADDRESS__)
-    if (accessible_) ASAN_UNPOISON_MEMORY_REGION(pages_ + page_, page_);
+    if (page_.usable()) ASAN_UNPOISON_MEMORY_REGION(page_.begin(), page_.size());
 #endif
   }
 
-  size_t page_ = 0;
-  uint8_t* pages_ = nullptr;
-  bool accessible_ = false;
+  GuardedPage page_;
 };
 
 }  // namespace tessellum::test

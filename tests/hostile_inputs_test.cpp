@@ -12,14 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #include "allocated_bytes.h"
+#include "guarded_page.h"
 #include "host_inputs.h"
 #include "special_values.h"
 
@@ -106,40 +101,14 @@ TEST(HostileInputs, DescentThatRepeatsItselfAnswersTheLimitAtOnce) {
 class GuardedHostBlock {
  public:
   GuardedHostBlock(const ApolloParams& contents, bool atPageEnd, size_t bytes = sizeof(ApolloParams)) {
-#if defined(_WIN32)
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    page_ = system.dwPageSize;
-    pages_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 3 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
-    DWORD old;
-    VirtualProtect(pages_ + page_, page_, PAGE_READWRITE, &old);
-#else
-    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    pages_ = static_cast<uint8_t*>(mmap(nullptr, 3 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(pages_ + page_, page_, PROT_READ | PROT_WRITE);
-#endif
-    block_ = reinterpret_cast<ApolloParams*>(pages_ + page_ + (atPageEnd ? page_ - bytes : 0));
-    std::memcpy(block_, &contents, bytes);
-#if defined(_WIN32)
-    VirtualProtect(pages_ + page_, page_, PAGE_READONLY, &old);
-#else
-    mprotect(pages_ + page_, page_, PROT_READ);
-#endif
+    block_ = reinterpret_cast<ApolloParams*>(atPageEnd ? page_.end() - bytes : page_.begin());
+    if (page_.usable()) std::memcpy(block_, &contents, bytes);
+    page_.MakeReadOnly();
   }
-  ~GuardedHostBlock() {
-#if defined(_WIN32)
-    VirtualFree(pages_, 0, MEM_RELEASE);
-#else
-    munmap(pages_, 3 * page_);
-#endif
-  }
-  GuardedHostBlock(const GuardedHostBlock&) = delete;
-  GuardedHostBlock& operator=(const GuardedHostBlock&) = delete;
   ApolloParams* get() const { return block_; }
 
  private:
-  size_t page_;
-  uint8_t* pages_;
+  GuardedPage page_;
   ApolloParams* block_;
 };
 

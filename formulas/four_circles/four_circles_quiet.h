@@ -10,8 +10,7 @@ constexpr int kFourCirclesQuietExponent = 511;
 
 // |x| < 2^511 and |y| < 2^511: lemma F5.
 inline bool FourCirclesIsQuietAt(double x, double y) {
-  return MagnitudeBelowPowerOfTwo<kFourCirclesQuietExponent>(x) &&
-         MagnitudeBelowPowerOfTwo<kFourCirclesQuietExponent>(y);
+  return PointBelowPowerOfTwo<kFourCirclesQuietExponent>(x, y);
 }
 
 }  // namespace tessellum

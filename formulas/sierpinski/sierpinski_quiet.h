@@ -10,8 +10,7 @@ constexpr int kSierpinskiQuietExponent = 1000;
 
 // |x| < 2^1000 and |y| < 2^1000: lemma S11, with or without a memo.
 inline bool SierpinskiIsQuietAt(double x, double y) {
-  return MagnitudeBelowPowerOfTwo<kSierpinskiQuietExponent>(x) &&
-         MagnitudeBelowPowerOfTwo<kSierpinskiQuietExponent>(y);
+  return PointBelowPowerOfTwo<kSierpinskiQuietExponent>(x, y);
 }
 
 }  // namespace tessellum
