@@ -2,9 +2,11 @@
 // Triangle's lemmas use, as "name value" lines, the values as C hex floats,
 // taken from the formulas' own headers, so that a proof cannot check a
 // constant other than the one the code computes with.  A table is printed
-// as one Sollya list per column.
+// as one Sollya list per column.  The bounds of Apollo Circles' quiet
+// descent follow, as its tests compare with them.
 #include <cstdio>
 
+#include "apollo_circles/quiet_descent.h"
 #include "four_circles/four_circles_quiet.h"
 #include "four_circles/four_circles_ratio.h"
 #include "sierpinski/sierpinski_kept.h"
@@ -22,6 +24,9 @@ void Print(const char* name, int value) { std::printf("%s %d\n", name, value); }
 void PrintBelowPowerOfTwo(const char* name, int exponent) {
   std::printf("%s %a\n", name, std::nextafter(std::ldexp(1.0, exponent), 0.0));
 }
+
+// The largest double below a bound: the top of a test |v| < bound.
+void PrintBelow(const char* name, double bound) { std::printf("%s %a\n", name, std::nextafter(bound, 0.0)); }
 
 template <typename Field>
 void PrintKeptColumn(const char* name, Field field) {
@@ -55,5 +60,10 @@ int main() {
   PrintKeptColumn("sierpinski_kept_quarter", &KeptLevel::quarter);
   PrintKeptColumn("sierpinski_kept_band_floor", &KeptLevel::bandFloor);
   PrintKeptColumn("sierpinski_kept_base_floor", &KeptLevel::baseFloor);
+
+  PrintBelow("apollo_coordinate_top", tessellum::quiet_descent::kCoordinateBound);
+  Print("apollo_smallest_radius", tessellum::quiet_descent::kSmallestRadius);
+  Print("apollo_largest_radius", tessellum::quiet_descent::kLargestRadius);
+  Print("apollo_smallest_divisor", tessellum::quiet_descent::kSmallestDivisor);
   return 0;
 }
