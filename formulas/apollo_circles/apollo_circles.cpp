@@ -91,14 +91,17 @@
 //   A coordinate is below kCoordinateBound = 2^64 in magnitude exactly where
 //   MagnitudeBelowPowerOfTwo<64> holds of it, NaNs and infinities failing.
 //   Neither test compares doubles, so neither raises invalid on a
-//   configuration computed, in any thread, with NaNs.
+//   configuration computed, in any thread, with NaNs.  A fact of the binary64
+//   encoding rather than a bound, it has no proof file; the start cases of
+//   tests/quiet_descent_test.cpp test each of its give-ups.
 // C8 to C16 (the quiet descent), beside the bounds in quiet_descent.h:
 //   C8 every circle, inner radius and tangency point a quiet level reads is
 //   in bounds; C9 the curvatures' ranges; C10 the inner circle's operations;
 //   C11 IsInside's; C12 a tangency point's; C13 the smaller gaps' curvatures
 //   and radii; C14 the triangle test's; C15 so nothing raises invalid,
 //   division by zero or overflow; C16 the memo's levels stay in bounds while
-//   memo->levelsQuiet holds.
+//   memo->levelsQuiet holds.  C9 to C14 are checked by Gappa
+//   (proofs/apollo_circles/).
 // C17 (a chain of one centre), beside OnlyTheLimitFollowsConcentric: where
 //   a level's inner circle keeps, bit for bit, the centre of the gap's third
 //   circle, and the radii are far enough apart, only the limit can follow.

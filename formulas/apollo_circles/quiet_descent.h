@@ -15,7 +15,13 @@
 // kSmallestRadius = 2^-400 <= r <= kLargestRadius = 2^62 (IsRadius), a
 // divisor with |v| >= kSmallestDivisor = 2^-800 (IsDivisor).  Each bound
 // below is a power of two and rounding is monotone, so a rounded result keeps
-// within the bound its exact value keeps within.
+// within the bound its exact value keeps within.  The bounds of C9 to C14
+// are in magnitude and each is checked by Gappa (proofs/apollo_circles/,
+// named by the lemmas), from the code's operations in its order and the
+// constants above; the glue, which check establishes which hypothesis (C8),
+// the induction over levels (C8, C16) and the conclusion (C15), is logic and
+// stays here, tested by tests/quiet_descent_test.cpp (each check found to
+// give up first) and the differential test's count in a thread that traps.
 //
 // C8 (what a level reads).  A quiet descent starts only where the point's
 //   coordinates and the starting configuration's centres and radii (the first
@@ -28,40 +34,46 @@
 //   before anything is kept.
 // C9 (curvatures).  Every curvature of a gap is 1 / r or 1 / (r r') of radii
 //   in bounds (CurvaturesOf, and lemma C13 for the smaller gaps): in
-//   [2^-62, 2^400] or [2^-124, 2^800].
+//   [2^-62, 2^400] or [2^-124, 2^800] (C9_curvatures.g).
 // C10 (the inner circle, PlaceInnerTangentCircle).  Hypotheses: the three
 //   circles' coordinates in (-2^64, 2^64), their radii and r in
 //   [2^-400, 2^62].  Then r + ri <= 2^63, di = (r + ri)^2 <= 2^126, the
-//   squares of coordinates < 2^128, so |a2|, |a3| < 2^131; the differences of
-//   coordinates < 2^65, the products a2 (x3 - x1), a3 (x2 - x1) < 2^196, y's
-//   numerator < 2^197; y's divisor 2 ((y2 - y1)(x3 - x1) - (y3 - y1)(x2 - x1))
-//   < 2^132, tested to be at least kSmallestDivisor in magnitude, so
-//   |y| < 2^997.  y is then tested to be a coordinate, so |2 (y (yi - y1))|
-//   < 2^130 and x's numerator < 2^132; its divisor 2 (xi - x1) < 2^66 is
-//   tested, so |x| < 2^932; x is then tested to be a coordinate.
+//   squares of coordinates <= 2^128, so |a2|, |a3| <= 2^130; the differences
+//   of coordinates <= 2^65, the products a2 (x3 - x1), a3 (x2 - x1) <= 2^195,
+//   y's numerator <= 2^196; y's divisor 2 ((y2 - y1)(x3 - x1) - (y3 - y1)
+//   (x2 - x1)) <= 2^132, tested to be at least kSmallestDivisor in magnitude,
+//   so |y| <= 2^996.  y is then tested to be a coordinate, so
+//   |2 (y (yi - y1))| <= 2^130 and x's numerator <= 2^131; its divisor
+//   2 (xi - x1) <= 2^66 is tested, so |x| <= 2^931; x is then tested to be a
+//   coordinate (C10_inner_circle.g, for x by circle 2's equation and by 3's).
 // C11 (IsInside).  Hypotheses: a circle and the point in bounds.  The
-//   differences < 2^65, their squares < 2^130 and their sum < 2^131;
-//   r^2 <= 2^124.
+//   differences <= 2^65, their squares <= 2^130 and their sum <= 2^131;
+//   r^2 <= 2^124 (C11_is_inside.g).
 // C12 (a tangency point, TangencyPoint and each lane of TangencyPointPair).
-//   Hypotheses: both circles in bounds.  The differences e < 2^65, the sum of
-//   their squares < 2^131, its square root, the distance, < 2^66; the distance
-//   is tested to be at least kSmallestDivisor, so the scale s = radius /
-//   distance <= 2^862, s e < 2^927 and the point's coordinates < 2^928; they
-//   are then tested to be coordinates.
+//   Hypotheses: both circles in bounds.  The differences e <= 2^65, the sum
+//   of their squares <= 2^131, its square root, the distance, <= 2^65.5; the
+//   distance is tested to be at least kSmallestDivisor.  Being the rounded
+//   square root of a double, a distance is 0 or at least 2^-537, the square
+//   root of the smallest subnormal: the test is that it is not 0.  So the
+//   scale s = radius / distance <= 2^599, s e <= 2^664 and the point's
+//   coordinates <= 2^664; they are then tested to be coordinates
+//   (C12_tangency_point.g).
 // C13 (the smaller gaps' curvatures and radii).  Hypotheses: d's radius and
 //   the gap's radii in bounds, its curvatures as lemma C9 says.  1 / d.radius
 //   lies in [2^-62, 2^400]; a product d.radius r in [2^-800, 2^124], so its
 //   reciprocal in [2^-124, 2^800].  InnerTangentRadius adds three curvatures
 //   (< 2^402), takes the square root of a positive sum of three products
-//   (< 2^802), and divides 1 by a sum in [2^-62, 2^403]: a radius in
-//   [2^-403, 2^62], positive and finite, tested where a level takes it as its
-//   inner radius (lemma C8).
+//   (<= 2^802), and divides 1 by a sum in [2^-60, 2^403]: a radius in
+//   [2^-403, 2^60], positive and finite, tested where a level takes it as its
+//   inner radius (lemma C8), where only its lower bound can fail
+//   (C13_smaller_gaps.g).
 // C14 (PointInGapTriangle).  Hypotheses: the three corners and the point in
-//   bounds.  The differences < 2^65, their products < 2^130, the cross
-//   products cu, cv, cw < 2^131, (cv - cu) + cw < 2^133, and the products of
-//   each with cv < 2^264.
+//   bounds.  The differences <= 2^65, their products <= 2^130, the cross
+//   products cu, cv, cw <= 2^131, cv - cu <= 2^131 (the difference of two
+//   cross products with an edge in common), (cv - cu) + cw <= 2^132, and the
+//   products of each with cv <= 2^263 (C14_gap_triangle.g).
 // C15 (nothing raises).  By lemmas C8 to C14 every operand of a quiet level
-//   is finite and every result finite and below 2^1000 in magnitude: no
+//   is finite and every result finite and at most 2^996 in magnitude: no
 //   operation, no ordered comparison included, raises invalid; no divisor is
 //   zero; nothing overflows.  Underflow and inexact are masked, as in the
 //   default state, and deliver their default results, and the rounding is

@@ -20,6 +20,10 @@
 //   exact product is the same, and so is its rounding.  So a curvature
 //   product computed from a pair of radii taken in either order is the one
 //   CurvaturesOf computes.
+// Both are equalities of bits that follow from every operation rounding its
+// exact result, not bounds, so no proof file checks them; the differential
+// test's counts, which depend on every last bit, against the written
+// arithmetic do.
 #pragma once
 
 #include "strict_double.h"
