@@ -6,6 +6,17 @@
 // next to the starting circles and their tangency points, and chosen so that
 // without its check the count raises one of the three, or counts on past the
 // bounds and answers: each check is one the proof needs, and one a test sees.
+//
+// Four checks of a level have no case.  y's coordinate test was the first to
+// give up at 7 of 2.6e8 points searched, but at each, without it, the first
+// pair's coordinate test gives up next, before anything raises.  The x
+// divisor, x's coordinate and the tangency points' coordinates were never
+// the first: an x divisor below 2^-800 needs two centres' x within 2^-801 and
+// not equal, and a tangency point lies within about its circle's radius of
+// that circle's centre, so only a centre next to 2^64 puts it beyond; nor
+// could removing the last two make the triangle test raise, its corners
+// staying below 2^65.  The proof needs all four as hypotheses (lemmas C10,
+// C12 and C14).
 #include <gtest/gtest.h>
 
 #include <cmath>
