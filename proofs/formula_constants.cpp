@@ -3,7 +3,7 @@
 // taken from the formulas' own headers, so that a proof cannot check a
 // constant other than the one the code computes with.  A table is printed
 // as one Sollya list per column.  The bounds of Apollo Circles' quiet
-// descent follow, as its tests compare with them.
+// descent follow, as its checks compare with them.
 #include <cstdio>
 
 #include "apollo_circles/quiet_descent.h"
