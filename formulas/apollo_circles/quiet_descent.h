@@ -118,8 +118,14 @@ struct Unchecked {
   [[gnu::always_inline]] static bool GivesUpUnless(bool) { return false; }
 };
 
+// A quiet count gives up on new radii, and its descent where the packing
+// leaves the bounds: in each deep view of the benchmarks, on the first point
+// alone.  So each test is marked unlikely: without the mark GCC kept the
+// give-up exits in the hot path and called the tangency points out of line,
+// and through the DLL the deep views took 1.11 to 1.20 of the default
+// state's time in the current Delphi state, against 1.04 to 1.12 with it.
 struct GiveUp {
-  [[gnu::always_inline]] static bool GivesUpUnless(bool inBounds) { return !inBounds; }
+  [[gnu::always_inline]] static bool GivesUpUnless(bool inBounds) { return __builtin_expect(!inBounds, 0); }
 };
 
 struct Note {
