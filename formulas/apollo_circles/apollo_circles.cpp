@@ -606,7 +606,7 @@ int32_t Descend(const apollo::StartingConfiguration& start, Point p, int32_t max
 // kept levels' values come from the records, and the gap of a computed level
 // is assigned only when the walk ends, so that no register carries it through
 // the walk; in place, since a Gap returned by a function and copied in made
-// GCC spill the walk's values (the deep views took 10% longer).  False where
+// GCC spill the walk's values.  False where
 // the bounds policy gave up, with the count unknown.
 template <typename Bounds>
 bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIterations, ApolloMemo* memo,

@@ -118,12 +118,11 @@ struct Unchecked {
   [[gnu::always_inline]] static bool GivesUpUnless(bool) { return false; }
 };
 
-// A quiet count gives up on new radii, and its descent where the packing
-// leaves the bounds: in each deep view of the benchmarks, on the first point
-// alone.  So each test is marked unlikely: without the mark GCC kept the
-// give-up exits in the hot path and called the tangency points out of line,
-// and through the DLL the deep views took 1.11 to 1.20 of the default
-// state's time in the current Delphi state, against 1.04 to 1.12 with it.
+// A quiet count gives up only on new radii, and its descent only where the
+// packing leaves the bounds: a view's points almost never.  So each test is
+// marked unlikely: without the mark GCC keeps the
+// give-up exits in the hot path and calls the tangency points out of line,
+// where the default state's descent has them inline.
 struct GiveUp {
   [[gnu::always_inline]] static bool GivesUpUnless(bool inBounds) { return __builtin_expect(!inBounds, 0); }
 };

@@ -126,8 +126,7 @@ FastTriangle FastTriangleOf(double pointY, const Triangle& triangle) {
 // untested (lemma S7).  What the thresholds leave undecided, the divisions
 // decide, called from each branch with the operands it has: in the shapes
 // with one call for both, GCC kept the apex x in memory across the loop or
-// merged the hot steps' tails into cold code, and the shuffled views took 4
-// to 7% longer.
+// merged the hot steps' tails into cold code, which is slower.
 [[gnu::always_inline]] inline int32_t LowerHalves(double pointX, double dy, double bandFloor, double quarter,
                                                   double& apexX) {
   const double rightApexX = apexX + quarter;
