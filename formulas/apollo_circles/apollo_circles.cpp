@@ -14,8 +14,10 @@
 // order.  What the descent adds gives the same bits by the lemmas below:
 // values that a gap hands on to its smaller gaps (C4), the first two
 // tangency points as one SSE2 pair (C5), the caller's memo of its last
-// descent (C6), the watch for a gap entered again (C3), and, for a thread
-// that unmasks traps, the bounds that keep the arithmetic quiet (C7 to C16).
+// descent (C6) and the boxes of its levels, below which a point takes its
+// descent up without the tests of the levels it provably shares (C18), the
+// watch for a gap entered again (C3), and, for a thread that unmasks traps,
+// the bounds that keep the arithmetic quiet (C7 to C16).
 //
 // Beside the level stand its two policies.  Its source says where its values
 // come from and where they go: ComputedLevel<false> computes them (no memo),
@@ -105,6 +107,8 @@
 // C17 (a chain of one centre), beside OnlyTheLimitFollowsConcentric: where
 //   a level's inner circle keeps, bit for bit, the centre of the gap's third
 //   circle, and the radii are far enough apart, only the limit can follow.
+// C18 (a kept level's box), in kept_boxes.h: every point of the box of kept
+//   level i passes levels 0 .. i as the kept descent did.
 // T1 and T2 (the tangent-circle geometry), in tangent_circle_parts.h.
 #include "strict_double.h"
 
@@ -118,6 +122,8 @@
 #include "circle.h"
 #include "correctly_rounded.h"
 #include "formulas.h"
+#include "kept_boxes.h"
+#include "level_tests.h"
 #include "quiet_descent.h"
 #include "quiet_inputs.h"
 #include "tangent_circle_parts.h"
@@ -127,17 +133,11 @@ namespace tessellum {
 namespace {
 
 using apollo::Gap;
+using apollo::IsInside;
 using apollo::Level;
 using apollo::Point;
+using apollo::PointInGapTriangle;
 using apollo::SmallerGapCurvatures;
-
-// Strict: a point at exactly the radius is outside, and any NaN fails.  Its
-// operations stay finite in a quiet descent by lemma C11.
-bool IsInside(Circle circle, Point p) {
-  const double dx = circle.x - p.x;
-  const double dy = circle.y - p.y;
-  return circle.radius * circle.radius > dx * dx + dy * dy;
-}
 
 // The point of the rim of `on` that faces the centre of `from`; where the two
 // circles touch, the point where they meet.  The bounds policy checks the
@@ -173,17 +173,6 @@ bool TangencyPointPair(Circle first, Circle second, Circle on, const Bounds& bou
   ofFirst = Point{_mm_cvtsd_f64(xs), _mm_cvtsd_f64(ys)};
   ofSecond = Point{_mm_cvtsd_f64(_mm_unpackhi_pd(xs, xs)), _mm_cvtsd_f64(_mm_unpackhi_pd(ys, ys))};
   return !bounds.GivesUpUnless(quiet_descent::AreCoordinates(xs, ys));
-}
-
-// Whether the point lies strictly inside the straight triangle p1 p2 p3: on the
-// same side of each edge as the opposite corner.  An edge, a corner, a
-// degenerate triangle (cv == 0) and any NaN give false; its operations stay
-// finite in a quiet descent by lemma C14.
-bool PointInGapTriangle(Point p1, Point p2, Point p3, Point p) {
-  const double cu = (p.y - p1.y) * (p2.x - p1.x) - (p.x - p1.x) * (p2.y - p1.y);
-  const double cv = (p3.y - p1.y) * (p2.x - p1.x) - (p3.x - p1.x) * (p2.y - p1.y);
-  const double cw = (p.y - p1.y) * (p3.x - p1.x) - (p.x - p1.x) * (p3.y - p1.y);
-  return cu * cv > 0.0 && cw * cv < 0.0 && ((cv - cu) + cw) * cv > 0.0;
 }
 
 // Bit for bit, so that NaN fields and signed zeros compare as the values they
@@ -225,6 +214,20 @@ class RecurrenceWatch {
 
   // Whether the last call kept its gap, rather than found a kept one again.
   bool JustKept() const { return calls_ * 2 == nextKeep_; }
+
+  // The watch as a descent from the top leaves it after one call for each of
+  // the kept levels 0 .. levels - 1, with the gaps they hold (lemma C18 (2)).
+  static RecurrenceWatch AfterKeptLevels(int32_t levels, const Level* kept) {
+    static_assert(apollo::kKeptLevels < kFirstChainCheck, "a kept level's watch answers for its gaps alone");
+    RecurrenceWatch watch;
+    watch.calls_ = static_cast<uint32_t>(levels);
+    while (watch.nextKeep_ <= watch.calls_) watch.nextKeep_ *= 2;
+    const Gap& gap = kept[watch.nextKeep_ / 2 - 1].gap;
+    watch.kept_[0] = gap.a;
+    watch.kept_[1] = gap.b;
+    watch.kept_[2] = gap.c;
+    return watch;
+  }
 
  private:
   static constexpr uint32_t kFirstChainCheck = 1024;
@@ -392,6 +395,7 @@ class ComputedLevel {
       record_->innerX = d.x;
       record_->innerY = d.y;
       record_->known = descent_.known;
+      record_->depth = depth_;
       if (index_ < apollo::kKeptLevels) memo_->keptLevels = index_ + 1;
     }
     return true;
@@ -466,6 +470,9 @@ class ComputedLevel {
   [[gnu::always_inline]] NextLevel EnterComputed(Step, const Gap& gap, Circle d, const LevelPoints& t,
                                                  const SmallerGapCurvatures& n) {
     constexpr int32_t step = Step::value;
+    // The boxes of this level and those below describe the levels that the
+    // new ones replace (lemma C18).
+    if (kKeeps && memo_->boxedLevels > index_) memo_->boxedLevels = index_;
     if (kKeeps && index_ < apollo::kKeptLevels) {
       memo_->keptLevels = index_ + 1;
       record_->entered = step;
@@ -600,24 +607,44 @@ int32_t Descend(const apollo::StartingConfiguration& start, Point p, int32_t max
   return count;
 }
 
-// The descent with a memo (lemma C6): the kept levels, until the point parts
-// from them; the computed ones follow, each kept for the next point, and a
-// descent never goes back from those, which no point before reached.  The
-// kept levels' values come from the records, and the gap of a computed level
-// is assigned only when the walk ends, so that no register carries it through
-// the walk; in place, since a Gap returned by a function and copied in made
-// GCC spill the walk's values.  False where
+// The descent with a memo (lemma C6): taken up below the deepest kept box
+// that holds the point (lemma C18), else from the top; then the kept levels,
+// until the point parts from them, each one it walks through given its box
+// where the chain of boxes reaches it; the computed ones follow, each kept
+// for the next point, and a descent never goes back from those, which no
+// point before reached.  The kept levels' values come from the records, and
+// the gap of a computed level is assigned only when the walk ends, so that
+// no register carries it through the walk; in place, since a Gap returned by
+// a function and copied in made GCC spill the walk's values.  False where
 // the bounds policy gave up, with the count unknown.
 template <typename Bounds>
 bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIterations, ApolloMemo* memo,
              const Bounds& bounds, int32_t& count) {
   Descent descent{Gap{}, 0, 3, 0, &memo->levels[0], RecurrenceWatch{}};
+  const Point last = memo->lastPoint;
+  memo->lastPoint = p;
   if (memo->keptLevels > 0) {
+    const int32_t takeUp = apollo::TakeUpLevel(*memo, p);
+    // The boxes below describe other points' paths; this point's walk
+    // builds its own.
+    memo->boxedLevels = takeUp;
+    if (takeUp > 0) {
+      const Level& level = memo->levels[takeUp];
+      if (maxIterations < level.depth) {
+        count = maxIterations;
+        return true;
+      }
+      descent.depth = level.depth;
+      descent.index = takeUp;
+      descent.record = &memo->levels[takeUp];
+      descent.watch = RecurrenceWatch::AfterKeptLevels(takeUp, memo->levels);
+    }
     for (;;) {
       const NextLevel next = DescendLevel<KeptLevel>(descent, memo, p, maxIterations, bounds, count);
       if (next == kEnds) return true;
       if (next == kNotQuiet) return false;
       if (next == kNextComputed) break;
+      if (descent.index - 1 == memo->boxedLevels) apollo::ExtendBoxes(*memo, p, last);
     }
   } else {
     descent.gap = Gap{{}, {}, {}, start.firstRadius, start.circle1, start.circle2, start.circle3, start.curvatures};
@@ -728,6 +755,7 @@ bool IsQuietStart(const apollo::StartingConfiguration& start) {
     memo->startKnown = 1;
     memo->startQuiet = IsQuietStart(memo->start);
     memo->keptLevels = 0;
+    memo->boxedLevels = 0;
     memo->levelsQuiet = 1;
   }
   if (CountedInStartingCircles(memo->start, p, maxIterations, count)) return;
@@ -749,6 +777,7 @@ bool IsQuietStart(const apollo::StartingConfiguration& start) {
   }
   if (memo->levelsQuiet == 0) {  // lemma C16
     memo->keptLevels = 0;
+    memo->boxedLevels = 0;
     memo->levelsQuiet = 1;
   }
   if (CountedInStartingCircles(memo->start, p, maxIterations, count)) return true;

@@ -83,6 +83,7 @@ struct Level {
   double innerY;
   uint32_t known;    // LevelValues
   int32_t entered;
+  int32_t depth;     // the count a point's descent has on entering the level
   Gap gap;
   SmallerGapCurvatures smaller;
 };
@@ -96,6 +97,14 @@ struct Level {
 // small enough for a pool of them per process.  Deeper levels are computed
 // in a spare level after the kept ones, which no point reads back.
 inline constexpr int32_t kKeptLevels = 128;
+
+// An axis-parallel box of the plane, its sides included (kept_boxes.h).
+struct Box {
+  double xLow;
+  double xHigh;
+  double yLow;
+  double yHigh;
+};
 
 }  // namespace apollo
 
@@ -115,8 +124,15 @@ struct ApolloMemo {
   // levels[i + 1] is the smaller gap levels[i].entered of levels[i], for
   // every i + 1 < keptLevels.
   int32_t keptLevels;
+  // boxes[0 .. boxedLevels) are the boxes of the first kept levels (lemma
+  // C18), boxedLevels < keptLevels.
+  int32_t boxedLevels;
+  // The point of the last descent with this memo, which decides whether a
+  // box is worth building (kept_boxes.h).
+  apollo::Point lastPoint;
   apollo::StartingConfiguration start;
   apollo::Level levels[apollo::kKeptLevels + 1];
+  apollo::Box boxes[apollo::kKeptLevels];
 };
 
 }  // namespace tessellum

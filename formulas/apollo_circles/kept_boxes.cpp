@@ -1,0 +1,193 @@
+// The box of a kept level (lemma C18): a square about the point, its
+// half-width estimated from what the level's tests compute at the point, and
+// kept only where the tests, bounded over the whole square by their values at
+// its corners, answer throughout as they did at the point.
+#include "kept_boxes.h"
+
+#include "strict_double.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "level_tests.h"
+#include "quiet_descent.h"
+#include "quiet_inputs.h"
+
+namespace tessellum::apollo {
+
+namespace {
+
+// The least and the greatest value a computed quantity takes over a box.
+struct Range {
+  double low;
+  double high;
+};
+
+// CrossU or CrossW over the box, from the two corners that the signs of the
+// edge it takes name (lemma C18 (1)): the cross product grows with the
+// point's y where edgeX >= 0 and falls as its x grows where edgeY >= 0.
+template <double (*Cross)(const GapTriangle&, Point)>
+Range CrossOver(const GapTriangle& t, double edgeX, double edgeY, const Box& box) {
+  const double lowY = edgeX >= 0.0 ? box.yLow : box.yHigh;
+  const double highY = edgeX >= 0.0 ? box.yHigh : box.yLow;
+  const double lowX = edgeY >= 0.0 ? box.xHigh : box.xLow;
+  const double highX = edgeY >= 0.0 ? box.xLow : box.xHigh;
+  return Range{Cross(t, Point{lowX, lowY}), Cross(t, Point{highX, highY})};
+}
+
+// fl(v cv) for v within `range`: monotone in v, so between its ends' values.
+Range Times(Range range, double cv) {
+  const double first = range.low * cv;
+  const double second = range.high * cv;
+  return first <= second ? Range{first, second} : Range{second, first};
+}
+
+// The three sides' tests of HoldsBySides over the box: the ranges of
+// fl(cu cv), fl(cw cv) and fl(fl(fl(cv - cu) + cw) cv).
+struct SidesOver {
+  Range first;
+  Range second;
+  Range third;
+};
+
+SidesOver SidesOverBox(const GapTriangle& t, const Box& box) {
+  const Range cu = CrossOver<CrossU>(t, t.edge2X, t.edge2Y, box);
+  const Range cw = CrossOver<CrossW>(t, t.edge3X, t.edge3Y, box);
+  const Range sum{(t.cv - cu.high) + cw.low, (t.cv - cu.low) + cw.high};
+  return SidesOver{Times(cu, t.cv), Times(cw, t.cv), Times(sum, t.cv)};
+}
+
+bool HoldsThroughout(const GapTriangle& t, const Box& box) {
+  const SidesOver sides = SidesOverBox(t, box);
+  return sides.first.low > 0.0 && sides.second.high < 0.0 && sides.third.low > 0.0;
+}
+
+bool FailsThroughout(const GapTriangle& t, const Box& box) {
+  const SidesOver sides = SidesOverBox(t, box);
+  return sides.first.high <= 0.0 || sides.second.low >= 0.0 || sides.third.high <= 0.0;
+}
+
+double Clamped(double v, double low, double high) { return v < low ? low : (v > high ? high : v); }
+
+// IsInside over the box is false where it is false at the box's point nearest
+// the centre (lemma C18 (1)).
+bool OutsideThroughout(Circle circle, const Box& box) {
+  return !IsInside(circle, Point{Clamped(circle.x, box.xLow, box.xHigh), Clamped(circle.y, box.yLow, box.yHigh)});
+}
+
+// The room estimates: as exponents of two, the half-width by which the point
+// may move before a value v of its tests, which moves by at most g times that
+// (for g the sum of the magnitudes of v's slopes in x and y), could reach
+// zero, with a factor of 4 to spare for rounding: 2^(e(v) - e(g) - 2) <
+// |v| / (2 g), for e the exponent of a normal double.  Computed from bits, so
+// that no operation can trap; a zero or subnormal v has no room, a zero or
+// subnormal g all the room a box is given.
+constexpr int32_t kNoRoom = -2000;
+constexpr int32_t kWidestRoom = 60;
+constexpr int32_t kNarrowestRoom = -1022;
+
+int32_t ExponentOf(double v) {
+  const int32_t field = static_cast<int32_t>(std::bit_cast<uint64_t>(v) >> 52) & 0x7FF;
+  return field == 0 ? kNoRoom : field - 1023;
+}
+
+int32_t RoomOf(double v, double g) {
+  const int32_t ev = ExponentOf(v);
+  return ev == kNoRoom ? kNoRoom : ev - ExponentOf(g) - 2;
+}
+
+int32_t Least(int32_t first, int32_t second) { return first < second ? first : second; }
+int32_t Most(int32_t first, int32_t second) { return first > second ? first : second; }
+
+// The slopes of cu, cw and fl(fl(cv - cu) + cw) in the point, summed.
+struct Slopes {
+  double u;
+  double w;
+  double sum;
+};
+
+Slopes SlopesOf(const GapTriangle& t) {
+  return Slopes{AbsoluteValue(t.edge2X) + AbsoluteValue(t.edge2Y), AbsoluteValue(t.edge3X) + AbsoluteValue(t.edge3Y),
+                AbsoluteValue(t.edge3X - t.edge2X) + AbsoluteValue(t.edge2Y - t.edge3Y)};
+}
+
+// The room within which the point stays inside the triangle, and within which
+// a point outside it stays outside (by a side whose test it fails).
+int32_t RoomInside(const GapTriangle& t, Point p) {
+  const double cu = CrossU(t, p);
+  const double cw = CrossW(t, p);
+  const Slopes slopes = SlopesOf(t);
+  return Least(Least(RoomOf(cu, slopes.u), RoomOf(cw, slopes.w)), RoomOf((t.cv - cu) + cw, slopes.sum));
+}
+
+int32_t RoomOutside(const GapTriangle& t, Point p) {
+  const double cu = CrossU(t, p);
+  const double cw = CrossW(t, p);
+  const double sum = (t.cv - cu) + cw;
+  const Slopes slopes = SlopesOf(t);
+  int32_t room = kNoRoom;
+  if (cu * t.cv <= 0.0) room = Most(room, RoomOf(cu, slopes.u));
+  if (cw * t.cv >= 0.0) room = Most(room, RoomOf(cw, slopes.w));
+  if (sum * t.cv <= 0.0) room = Most(room, RoomOf(sum, slopes.sum));
+  return room;
+}
+
+// Outside a circle: dist^2 - r^2 = (dist - r)(dist + r), and dist + r is at
+// most |dx| + |dy| + r, so a move by less than dist - r, which sqrt(2) times
+// the half-width bounds, keeps the point outside.
+int32_t RoomOutside(Circle circle, Point p) {
+  const double dx = circle.x - p.x;
+  const double dy = circle.y - p.y;
+  const double excess = (dx * dx + dy * dy) - circle.radius * circle.radius;
+  return RoomOf(excess, (AbsoluteValue(dx) + AbsoluteValue(dy)) + circle.radius);
+}
+
+// What lemma C18 (3) asks of a value before the box is built from it.
+bool InBounds(Point p) { return MagnitudeBelowPowerOfTwo<64>(p.x) && MagnitudeBelowPowerOfTwo<64>(p.y); }
+bool RadiusInBounds(double r) {
+  const uint64_t bits = std::bit_cast<uint64_t>(r);
+  return bits >= std::bit_cast<uint64_t>(quiet_descent::kSmallestRadius) &&
+         bits <= std::bit_cast<uint64_t>(quiet_descent::kLargestRadius);
+}
+
+double PowerOfTwo(int32_t exponent) { return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52); }
+
+}  // namespace
+
+bool BuildBox(const Level& level, Point p, Point last, Box& box) {
+  const Gap& gap = level.gap;
+  const int32_t step = level.entered;
+  const Circle d{level.innerX, level.innerY, gap.innerRadius};
+  if (!InBounds(p) || !InBounds(last) || !InBounds(Point{d.x, d.y}) || !RadiusInBounds(d.radius) || !InBounds(level.tAD) ||
+      !InBounds(level.tBD) || !InBounds(gap.tAB)) {
+    return false;
+  }
+  if (step >= 2 && (!InBounds(level.tCD) || !InBounds(gap.tAC))) return false;
+  if (step == 3 && !InBounds(gap.tBC)) return false;
+
+  // The smaller gaps' triangles in the order the level tries them.
+  GapTriangle triangles[3] = {GapTriangleOf(level.tAD, level.tBD, gap.tAB), {}, {}};
+  if (step >= 2) triangles[1] = GapTriangleOf(level.tAD, level.tCD, gap.tAC);
+  if (step == 3) triangles[2] = GapTriangleOf(level.tBD, level.tCD, gap.tBC);
+
+  int32_t room = Least(kWidestRoom, RoomOutside(d, p));
+  for (int32_t tried = 0; tried < step - 1; ++tried) room = Least(room, RoomOutside(triangles[tried], p));
+  room = Least(room, RoomInside(triangles[step - 1], p));
+  if (room < kNarrowestRoom) return false;
+
+  const double halfWidth = PowerOfTwo(room);
+  if (!(AbsoluteValue(p.x - last.x) <= halfWidth && AbsoluteValue(p.y - last.y) <= halfWidth)) return false;
+  const Box square{p.x - halfWidth, p.x + halfWidth, p.y - halfWidth, p.y + halfWidth};
+  if (!InBounds(Point{square.xLow, square.yLow}) || !InBounds(Point{square.xHigh, square.yHigh})) {
+    return false;
+  }
+  if (!OutsideThroughout(d, square)) return false;
+  for (int32_t tried = 0; tried < step - 1; ++tried) {
+    if (!FailsThroughout(triangles[tried], square)) return false;
+  }
+  if (!HoldsThroughout(triangles[step - 1], square)) return false;
+  box = square;
+  return true;
+}
+
+}  // namespace tessellum::apollo

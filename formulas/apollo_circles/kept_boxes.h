@@ -1,0 +1,128 @@
+// The boxes of the kept levels of Apollo Circles' memo: for each kept level, a
+// box of the plane every point of which takes, at that level and at every
+// level above it, the steps the memo keeps.  A point inside the box of level
+// i takes the descent up at level i + 1, without running the tests of the
+// levels above (lemma C18); where no box holds it, it starts at the top, and
+// the kept levels it then walks through are read as lemma C6 says.
+//
+// C18 (a kept level's box).  Say memo->boxes[i] holds the point p, with i <
+// memo->boxedLevels.  Then p's descent passes levels 0 .. i as the kept path
+// does, entering at each the gap that the next kept level holds, and comes to
+// level i + 1 with depth memo->levels[i + 1].depth, its tests at the levels
+// above having answered as they did for the point that kept them.
+//  1. What a level's tests compute is monotone in each coordinate of the point.
+//     Rounding is monotone (a <= b gives fl(a) <= fl(b)), so fl(q - c) is
+//     nondecreasing in q, fl(s e) is nondecreasing in s for a factor e >= 0
+//     and nonincreasing for e <= 0, and fl(s - t) and fl(s + t) are monotone
+//     in each operand.  So the cross product cu = fl(fl(fl(q.y - p1.y) e2x) -
+//     fl(fl(q.x - p1.x) e2y)) of a gap triangle (level_tests.h), whose edge
+//     e2 = (e2x, e2y) does not depend on q, takes its least and its greatest
+//     values over a box at two corners that the signs of e2x and e2y name,
+//     and so does cw with e3; fl(fl(cv - cu) + cw) lies between the values
+//     its bounds give it, taking cu and cw at their opposite ends; each
+//     fl(v cv) lies between the values its v's bounds give it; and
+//     fl(fl(dx^2) + fl(dy^2)) with dx = fl(c.x - q.x), dy = fl(c.y - q.y) is
+//     least where q is the point of the box nearest to c in each coordinate.
+//     (With every value finite, lemma C18 (3) below; the sign of a zero does
+//     not matter, the tests being ordered comparisons with 0.)
+//  2. A box is kept for level i (BuildBox) only where, over the whole box,
+//     those bounds show the level's tests answering as they did for the point
+//     that built it: outside the inner circle d; for each smaller gap the
+//     level tried before the one it entered, one of the three sides' tests
+//     failing throughout; for the one it entered, all three holding
+//     throughout.  memo->boxes[i] is that box's intersection with
+//     memo->boxes[i - 1], so boxes nest and hold, by induction over the
+//     levels, the statement above: at level 0 every point has the start's
+//     gap; at level j <= i a point with the kept gap j computes the kept
+//     values (lemma C6) and answers the tests as the box's builder did, so
+//     enters the kept gap j + 1.  The limit tests of those levels compare
+//     maxIterations with 3, 4, ..., memo->levels[i + 1].depth - 1 in turn (a
+//     step of g adds g and tests g values, lemma C1), so where maxIterations
+//     is below that depth (and above 3, or no descent starts) the count is
+//     maxIterations, and else none of them ends the descent.  The watch
+//     (RecurrenceWatch) answers for the gaps alone, up to level 1023, which
+//     no kept level reaches: it answered false at each level above, since the
+//     kept descent went on, and its state at level i + 1 is the one that
+//     those gaps, which the kept levels hold, leave it in
+//     (RecurrenceWatch::AfterKeptLevels).
+//  3. Every value the box is built from, the level's tangency points, its
+//     inner circle and the box's corners, is tested to be in the quiet
+//     descent's bounds (quiet_descent.h), so the tests at the corners stay
+//     finite (lemmas C11, C14), and so do the bounds of (1) that combine two
+//     corners' cross products, the box's room estimates and the corners
+//     themselves (C18_box_checks.g): the monotone bounds of (1) hold of
+//     finite values, and a descent that traps builds boxes without trapping.
+// Boxes are kept while the levels they describe are: a point that leaves
+// the kept path at level m, and so replaces the levels below m, drops the
+// boxes of level m and below; new radii and a dropped memo drop them all.
+// Box and room are choices that only make taking up more or less frequent,
+// and what (2) checks of a box is all the lemma rests on.  A box is built for
+// a kept level that a point walks through, where the box chain reaches the
+// level before and not yet this one, so that levels that one point computed
+// get their boxes only where a second point shares them; and only where the
+// box would hold the point before this one too, so only at the scales at
+// which a host's points come one near the other: at every level but the
+// deepest in row, column or tile order, at the shallow ones alone in a random
+// order, where a box deeper down would hold almost no later point.  The box
+// is a square about the point, its half-width the power of two that an
+// estimate from the point's own values gives (BuildBox).
+#pragma once
+
+#include <cstdint>
+
+#include "apollo_memo.h"
+#include "quiet_inputs.h"
+
+namespace tessellum::apollo {
+
+// Whether the box holds the point; a NaN coordinate is held by none.
+inline bool Holds(const Box& box, Point p) {
+  return box.xLow <= p.x && p.x <= box.xHigh && box.yLow <= p.y && p.y <= box.yHigh;
+}
+
+inline Box Intersection(const Box& first, const Box& second) {
+  return Box{first.xLow > second.xLow ? first.xLow : second.xLow, first.xHigh < second.xHigh ? first.xHigh : second.xHigh,
+             first.yLow > second.yLow ? first.yLow : second.yLow, first.yHigh < second.yHigh ? first.yHigh : second.yHigh};
+}
+
+// The level below the deepest kept box that holds the point, where its
+// descent takes up (lemma C18), or 0 where none holds it.  The deepest first,
+// which in most orders of a view's points holds the next point too; the
+// boxes nest, so the rest is a binary search.
+inline int32_t TakeUpLevel(const ApolloMemo& memo, Point p) {
+  int32_t boxed = memo.boxedLevels;
+  if (boxed == 0 || Holds(memo.boxes[boxed - 1], p)) return boxed;
+  int32_t held = 0;  // boxes[0 .. held) hold the point, boxes[boxed - 1] not
+  --boxed;
+  while (held < boxed) {
+    const int32_t middle = (held + boxed) / 2;
+    if (Holds(memo.boxes[middle], p)) {
+      held = middle + 1;
+    } else {
+      boxed = middle;
+    }
+  }
+  return held;
+}
+
+// The box of kept level `level`, whose kept step (1, 2 or 3) the point p has
+// just taken with the values its record holds, as lemma C18 (2) asks of it;
+// false where none is found, or where it would not hold `last` too.
+[[gnu::noinline]] bool BuildBox(const Level& level, Point p, Point last, Box& box);
+
+// The box of the kept level memo.boxedLevels, which p has just walked
+// through, where it is found and would hold `last`, the point before p, too;
+// the boxes above must then hold `last` already, which is the cheap test.
+inline void ExtendBoxes(ApolloMemo& memo, Point p, Point last) {
+  const int32_t level = memo.boxedLevels;
+  if (level > 0 && !(MagnitudeBelowPowerOfTwo<64>(last.x) && MagnitudeBelowPowerOfTwo<64>(last.y) &&
+                     Holds(memo.boxes[level - 1], last))) {
+    return;
+  }
+  Box box;
+  if (!BuildBox(memo.levels[level], p, last, box)) return;
+  memo.boxes[level] = level > 0 ? Intersection(memo.boxes[level - 1], box) : box;
+  memo.boxedLevels = level + 1;
+}
+
+}  // namespace tessellum::apollo
