@@ -4,8 +4,10 @@
 // constant other than the one the code computes with.  A table is printed
 // as one Sollya list per column.  The bounds of Apollo Circles' quiet
 // descent follow, as its checks compare with them.
+#include <cmath>
 #include <cstdio>
 
+#include "apollo_circles/kept_boxes.h"
 #include "apollo_circles/quiet_descent.h"
 #include "four_circles/four_circles_quiet.h"
 #include "four_circles/four_circles_ratio.h"
@@ -65,5 +67,7 @@ int main() {
   Print("apollo_smallest_radius", tessellum::quiet_descent::kSmallestRadius);
   Print("apollo_largest_radius", tessellum::quiet_descent::kLargestRadius);
   Print("apollo_smallest_divisor", tessellum::quiet_descent::kSmallestDivisor);
+  Print("apollo_narrowest_box", std::ldexp(1.0, tessellum::apollo::kNarrowestRoom));
+  Print("apollo_widest_box", std::ldexp(1.0, tessellum::apollo::kWidestRoom));
   return 0;
 }

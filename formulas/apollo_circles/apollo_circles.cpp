@@ -625,9 +625,7 @@ bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIte
   memo->lastPoint = p;
   if (memo->keptLevels > 0) {
     const int32_t takeUp = apollo::TakeUpLevel(*memo, p);
-    // The boxes below describe other points' paths; this point's walk
-    // builds its own.
-    memo->boxedLevels = takeUp;
+    const bool extendsBoxes = apollo::ReplacesBoxesBelow(*memo, takeUp, p, last);
     if (takeUp > 0) {
       const Level& level = memo->levels[takeUp];
       if (maxIterations < level.depth) {
@@ -644,7 +642,7 @@ bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIte
       if (next == kEnds) return true;
       if (next == kNotQuiet) return false;
       if (next == kNextComputed) break;
-      if (descent.index - 1 == memo->boxedLevels) apollo::ExtendBoxes(*memo, p, last);
+      if (extendsBoxes && descent.index - 1 == memo->boxedLevels) apollo::ExtendBoxes(*memo, p, last);
     }
   } else {
     descent.gap = Gap{{}, {}, {}, start.firstRadius, start.circle1, start.circle2, start.circle3, start.curvatures};

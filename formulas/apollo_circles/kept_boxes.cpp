@@ -83,8 +83,6 @@ bool OutsideThroughout(Circle circle, const Box& box) {
 // that no operation can trap; a zero or subnormal v has no room, a zero or
 // subnormal g all the room a box is given.
 constexpr int32_t kNoRoom = -2000;
-constexpr int32_t kWidestRoom = 60;
-constexpr int32_t kNarrowestRoom = -1022;
 
 int32_t ExponentOf(double v) {
   const int32_t field = static_cast<int32_t>(std::bit_cast<uint64_t>(v) >> 52) & 0x7FF;
@@ -176,7 +174,10 @@ bool BuildBox(const Level& level, Point p, Point last, Box& box) {
   if (room < kNarrowestRoom) return false;
 
   const double halfWidth = PowerOfTwo(room);
-  if (!(AbsoluteValue(p.x - last.x) <= halfWidth && AbsoluteValue(p.y - last.y) <= halfWidth)) return false;
+  if (!(AbsoluteValue(p.x - last.x) * kStepsPerHalfWidth <= halfWidth &&
+        AbsoluteValue(p.y - last.y) * kStepsPerHalfWidth <= halfWidth)) {
+    return false;
+  }
   const Box square{p.x - halfWidth, p.x + halfWidth, p.y - halfWidth, p.y + halfWidth};
   if (!InBounds(Point{square.xLow, square.yLow}) || !InBounds(Point{square.xHigh, square.yHigh})) {
     return false;

@@ -70,10 +70,22 @@
 
 #include <cstdint>
 
+#include "strict_double.h"
+
 #include "apollo_memo.h"
 #include "quiet_inputs.h"
 
 namespace tessellum::apollo {
+
+// A box's half-width is 2^room for a room in [kNarrowestRoom, kWidestRoom]:
+// a normal double, and small enough beside the bound of a quiet coordinate
+// that the corners stay finite (lemma C18 (3)).
+inline constexpr int32_t kNarrowestRoom = -1022;
+inline constexpr int32_t kWidestRoom = 60;
+
+// A box is built only where its half-width is at least this many times the
+// distance from the point before (lemma C18's choices).
+inline constexpr double kStepsPerHalfWidth = 4.0;
 
 // Whether the box holds the point; a NaN coordinate is held by none.
 inline bool Holds(const Box& box, Point p) {
@@ -109,6 +121,26 @@ inline int32_t TakeUpLevel(const ApolloMemo& memo, Point p) {
 // just taken with the values its record holds, as lemma C18 (2) asks of it;
 // false where none is found, or where it would not hold `last` too.
 [[gnu::noinline]] bool BuildBox(const Level& level, Point p, Point last, Box& box);
+
+// Whether the point p, taken up at level `takeUp` (TakeUpLevel), builds
+// boxes for the kept levels it walks through: where every box holds it, or
+// where it drops the boxes that do not, which describe a point that may lie
+// far from it.  It drops them where it could build their replacements, the
+// point before it lying within the width of the box that failed to hold it:
+// in row, column or tile order, where the points drift out of boxes built
+// about their predecessors; not in a random order, where boxes deep down are
+// built seldom and hold more of the later points if kept.
+inline bool ReplacesBoxesBelow(ApolloMemo& memo, int32_t takeUp, Point p, Point last) {
+  if (takeUp == memo.boxedLevels) return true;
+  const Box& failed = memo.boxes[takeUp];
+  if (!(MagnitudeBelowPowerOfTwo<64>(last.x) && MagnitudeBelowPowerOfTwo<64>(last.y) &&
+        AbsoluteValue(p.x - last.x) * (2.0 * kStepsPerHalfWidth) <= failed.xHigh - failed.xLow &&
+        AbsoluteValue(p.y - last.y) * (2.0 * kStepsPerHalfWidth) <= failed.yHigh - failed.yLow)) {
+    return false;
+  }
+  memo.boxedLevels = takeUp;
+  return true;
+}
 
 // The box of the kept level memo.boxedLevels, which p has just walked
 // through, where it is found and would hold `last`, the point before p, too;
