@@ -215,18 +215,17 @@ class RecurrenceWatch {
   // Whether the last call kept its gap, rather than found a kept one again.
   bool JustKept() const { return calls_ * 2 == nextKeep_; }
 
-  // The watch as a descent from the top leaves it after one call for each of
-  // the kept levels 0 .. levels - 1, with the gaps they hold (lemma C18 (2)).
-  static RecurrenceWatch AfterKeptLevels(int32_t levels, const Level* kept) {
+  // A new watch, as a descent from the top leaves it after one call for each
+  // of the kept levels 0 .. levels - 1, with the gaps they hold (lemma C18
+  // (2)).
+  void TakeUpAfter(int32_t levels, const Level* kept) {
     static_assert(apollo::kKeptLevels < kFirstChainCheck, "a kept level's watch answers for its gaps alone");
-    RecurrenceWatch watch;
-    watch.calls_ = static_cast<uint32_t>(levels);
-    while (watch.nextKeep_ <= watch.calls_) watch.nextKeep_ *= 2;
-    const Gap& gap = kept[watch.nextKeep_ / 2 - 1].gap;
-    watch.kept_[0] = gap.a;
-    watch.kept_[1] = gap.b;
-    watch.kept_[2] = gap.c;
-    return watch;
+    calls_ = static_cast<uint32_t>(levels);
+    while (nextKeep_ <= calls_) nextKeep_ *= 2;
+    const Gap& gap = kept[nextKeep_ / 2 - 1].gap;
+    kept_[0] = gap.a;
+    kept_[1] = gap.b;
+    kept_[2] = gap.c;
   }
 
  private:
@@ -620,7 +619,13 @@ int32_t Descend(const apollo::StartingConfiguration& start, Point p, int32_t max
 template <typename Bounds>
 bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIterations, ApolloMemo* memo,
              const Bounds& bounds, int32_t& count) {
-  Descent descent{Gap{}, 0, 3, 0, &memo->levels[0], RecurrenceWatch{}};
+  // The gap is assigned where the computed levels begin: zeroed here, it
+  // would cost a point taken up deep a quarter of its time.
+  Descent descent;
+  descent.known = 0;
+  descent.depth = 3;
+  descent.index = 0;
+  descent.record = &memo->levels[0];
   const Point last = memo->lastPoint;
   memo->lastPoint = p;
   if (memo->keptLevels > 0) {
@@ -635,7 +640,7 @@ bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIte
       descent.depth = level.depth;
       descent.index = takeUp;
       descent.record = &memo->levels[takeUp];
-      descent.watch = RecurrenceWatch::AfterKeptLevels(takeUp, memo->levels);
+      descent.watch.TakeUpAfter(takeUp, memo->levels);
     }
     for (;;) {
       const NextLevel next = DescendLevel<KeptLevel>(descent, memo, p, maxIterations, bounds, count);
