@@ -69,5 +69,6 @@ int main() {
   Print("apollo_smallest_divisor", tessellum::quiet_descent::kSmallestDivisor);
   Print("apollo_narrowest_box", std::ldexp(1.0, tessellum::apollo::kNarrowestRoom));
   Print("apollo_widest_box", std::ldexp(1.0, tessellum::apollo::kWidestRoom));
+  Print("apollo_box_steps_across", 2.0 * tessellum::apollo::kStepsPerHalfWidth);
   return 0;
 }

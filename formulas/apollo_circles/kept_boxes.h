@@ -44,7 +44,7 @@
 //     no kept level reaches: it answered false at each level above, since the
 //     kept descent went on, and its state at level i + 1 is the one that
 //     those gaps, which the kept levels hold, leave it in
-//     (RecurrenceWatch::AfterKeptLevels).
+//     (RecurrenceWatch::TakeUpAfter).
 //  3. Every value the box is built from, the level's tangency points, its
 //     inner circle and the box's corners, is tested to be in the quiet
 //     descent's bounds (quiet_descent.h), so the tests at the corners stay
@@ -60,12 +60,13 @@
 // a kept level that a point walks through, where the box chain reaches the
 // level before and not yet this one, so that levels that one point computed
 // get their boxes only where a second point shares them; and only where the
-// box would hold the point before this one too, so only at the scales at
-// which a host's points come one near the other: at every level but the
-// deepest in row, column or tile order, at the shallow ones alone in a random
-// order, where a box deeper down would hold almost no later point.  The box
-// is a square about the point, its half-width the power of two that an
-// estimate from the point's own values gives (BuildBox).
+// box's half-width spans kStepsPerHalfWidth steps from the point before to
+// this one, so only at the scales at which a host's points come one near the
+// other: at every level but the deepest few in row, column or tile order, at
+// the shallow ones alone in a random order, where a box deeper down would
+// hold almost no later point.  The box is a square about the point, its
+// half-width the power of two that an estimate from the point's own values
+// gives (BuildBox).
 #pragma once
 
 #include <cstdint>
@@ -84,7 +85,9 @@ inline constexpr int32_t kNarrowestRoom = -1022;
 inline constexpr int32_t kWidestRoom = 60;
 
 // A box is built only where its half-width is at least this many times the
-// distance from the point before (lemma C18's choices).
+// distance from the point before, in each coordinate.  Of 1, 4, 16 and 64, 4
+// took the deep views of a render least time in row order without making a
+// random order slower (bench/README.md).
 inline constexpr double kStepsPerHalfWidth = 4.0;
 
 // Whether the box holds the point; a NaN coordinate is held by none.
