@@ -24,6 +24,16 @@
 
 #include <cstdint>
 
+// The calls within a formula that a point's path takes out of line: on i686
+// their arguments travel in registers (the doubles in SSE registers), since
+// the stack's stores and loads would be most of what such a call costs, and a
+// double stored in two halves and loaded whole waits for both stores.
+#if defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
+#define TESSELLUM_ARGUMENTS_IN_REGISTERS __attribute__((regparm(3), sseregparm))
+#else
+#define TESSELLUM_ARGUMENTS_IN_REGISTERS
+#endif
+
 namespace tessellum {
 
 int32_t CalcFourCircles(double pointX, double pointY, int32_t maxIterations);
@@ -48,10 +58,26 @@ struct ApolloRadii {
 // What the previous points of one caller computed (apollo_circles/apollo_memo.h).
 struct ApolloMemo;
 
+// The counts of CalcApolloCircles and CalcApolloCirclesQuietly below, out of
+// line; the radii are read where the caller has them.
+TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t CountApolloCirclesWithMemo(double pointX, double pointY,
+                                                                    int32_t maxIterations, const ApolloRadii& radii,
+                                                                    ApolloMemo* memo);
+int32_t CountApolloCirclesWithoutMemo(double pointX, double pointY, int32_t maxIterations, const ApolloRadii& radii);
+TESSELLUM_ARGUMENTS_IN_REGISTERS bool CountApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations,
+                                                                const ApolloRadii& radii, ApolloMemo* memo,
+                                                                int32_t& count);
+
 // With a memo, the point reuses what the caller's earlier points computed and
 // leaves what it computes for the next; without one (null), everything is
-// computed afresh.  The count is the same either way.
-int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii, ApolloMemo* memo);
+// computed afresh.  The count is the same either way.  Inline, so that the
+// caller's radii reach the count without a copy in between: on i686 a copy
+// stored the last radius in two halves, which its whole load then waited for.
+inline int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii,
+                                 ApolloMemo* memo) {
+  if (memo != nullptr) return CountApolloCirclesWithMemo(pointX, pointY, maxIterations, radii, memo);
+  return CountApolloCirclesWithoutMemo(pointX, pointY, maxIterations, radii);
+}
 
 // The same count, for a thread that unmasks any of invalid, division by zero
 // and overflow but otherwise computes as the default environment does
@@ -60,7 +86,9 @@ int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, A
 // could, with `count` unset.  It does not go without a memo, and gives up on
 // radii other than the memo's last ones, on points beyond 2^64 and on
 // packings that reach beyond the bounds of apollo_circles/quiet_descent.h.
-bool CalcApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii,
-                              ApolloMemo* memo, int32_t& count);
+inline bool CalcApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii,
+                                     ApolloMemo* memo, int32_t& count) {
+  return memo != nullptr && CountApolloCirclesQuietly(pointX, pointY, maxIterations, radii, memo, count);
+}
 
 }  // namespace tessellum

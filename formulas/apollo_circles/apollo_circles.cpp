@@ -349,11 +349,14 @@ struct Descent {
   RecurrenceWatch watch;
 };
 
-// Where the descent goes after a level: nowhere (the count is known), or to
-// the next gap, kept in the memo or to be computed from descent.gap; or, in a
-// quiet descent, nowhere, since the level's next operation lies outside the
-// proven bounds and the count is not known.
-enum NextLevel { kEnds, kNextKept, kNextComputed, kNotQuiet };
+// Where the descent goes after a level: nowhere (the count is known; inside
+// the level's inner circle, or by a limit or the watch), or to the next gap,
+// kept in the memo or to be computed from descent.gap; or, in a quiet
+// descent, nowhere, since the level's next operation lies outside the proven
+// bounds and the count is not known.
+enum NextLevel { kEnds, kEndsInside, kNextKept, kNextComputed, kNotQuiet };
+
+inline bool HasEnded(NextLevel next) { return next == kEnds || next == kEndsInside; }
 
 template <int32_t kStep>
 inline constexpr std::integral_constant<int32_t, kStep> kSmallerGap{};
@@ -472,6 +475,7 @@ class ComputedLevel {
     // The boxes of this level and those below describe the levels that the
     // new ones replace (lemma C18).
     if (kKeeps && memo_->boxedLevels > index_) memo_->boxedLevels = index_;
+    if (kKeeps && memo_->endLevel > index_) memo_->endLevel = 0;
     if (kKeeps && index_ < apollo::kKeptLevels) {
       memo_->keptLevels = index_ + 1;
       record_->entered = step;
@@ -556,9 +560,10 @@ class KeptLevel : public ComputedLevel<true> {
 // written arithmetic's level: its inner circle, the test of the point against
 // it, and the three smaller gaps' triangle tests, each value computed (or
 // read) where a test first needs it; its limit tests are equality tests
-// (lemma C1).  Returns kEnds with the count in `count` where the descent ends
-// at this level, kNotQuiet where the bounds policy gave up before an operation
-// outside the bounds, else where it goes on.
+// (lemma C1).  Returns kEndsInside or kEnds with the count in `count` where
+// the descent ends at this level, inside its inner circle or not, kNotQuiet
+// where the bounds policy gave up before an operation outside the bounds,
+// else where it goes on.
 template <typename Source, typename Bounds>
 [[gnu::always_inline]] inline NextLevel DescendLevel(Descent& descent, ApolloMemo* memo, Point p,
                                                      int32_t maxIterations, const Bounds& bounds, int32_t& count) {
@@ -573,7 +578,10 @@ template <typename Source, typename Bounds>
 
   Circle d;
   if (!level.InnerCircle(gap, bounds, d)) return kNotQuiet;
-  if (IsInside(d, p)) return Ends(depth, count);
+  if (IsInside(d, p)) {
+    count = depth;
+    return kEndsInside;
+  }
   if (depth == maxIterations) return Ends(maxIterations, count);
 
   LevelPoints t;
@@ -600,8 +608,8 @@ int32_t Descend(const apollo::StartingConfiguration& start, Point p, int32_t max
   Descent descent{Gap{{}, {}, {}, start.firstRadius, start.circle1, start.circle2, start.circle3, start.curvatures},
                   0, 3, 0, nullptr, RecurrenceWatch{}};
   int32_t count;
-  while (DescendLevel<ComputedLevel<false>>(descent, nullptr, p, maxIterations, quiet_descent::Unchecked{},
-                                            count) != kEnds) {
+  while (!HasEnded(DescendLevel<ComputedLevel<false>>(descent, nullptr, p, maxIterations,
+                                                      quiet_descent::Unchecked{}, count))) {
   }
   return count;
 }
@@ -637,6 +645,10 @@ bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIte
         count = maxIterations;
         return true;
       }
+      if (apollo::InKeptEnd(*memo, takeUp, p)) {
+        count = level.depth;
+        return true;
+      }
       descent.depth = level.depth;
       descent.index = takeUp;
       descent.record = &memo->levels[takeUp];
@@ -644,6 +656,10 @@ bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIte
     }
     for (;;) {
       const NextLevel next = DescendLevel<KeptLevel>(descent, memo, p, maxIterations, bounds, count);
+      if (next == kEndsInside) {
+        if (extendsBoxes && descent.index == memo->boxedLevels) apollo::KeepEnd(*memo, descent.index, p, last);
+        return true;
+      }
       if (next == kEnds) return true;
       if (next == kNotQuiet) return false;
       if (next == kNextComputed) break;
@@ -654,7 +670,7 @@ bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIte
   }
   for (;;) {
     const NextLevel next = DescendLevel<ComputedLevel<true>>(descent, memo, p, maxIterations, bounds, count);
-    if (next == kEnds) return true;
+    if (HasEnded(next)) return true;
     if (next == kNotQuiet) return false;
   }
 }
@@ -734,78 +750,81 @@ bool IsQuietStart(const apollo::StartingConfiguration& start) {
 
 // Whether the memo holds the starting configuration of the radii, by their
 // bits (lemma C6).
-[[gnu::always_inline]] inline bool HoldsStartOf(const ApolloMemo& memo, ApolloRadii radii) {
+[[gnu::always_inline]] inline bool HoldsStartOf(const ApolloMemo& memo, const ApolloRadii& radii) {
   return memo.startKnown != 0 && memo.radiusBits[0] == std::bit_cast<uint64_t>(radii.radius1) &&
          memo.radiusBits[1] == std::bit_cast<uint64_t>(radii.radius2) &&
          memo.radiusBits[2] == std::bit_cast<uint64_t>(radii.radius3);
 }
 
-// The count with a memo in the default environment.  The starting
-// configuration is computed once for each change of the radii's bits, in a
-// function of its own, so that the count without a memo keeps its compact
-// code.  The descent checks the quiet descent's bounds as it goes, to note
-// where it leaves them (lemma C16).  That also gives it the shape of the quiet
-// descent, which GCC compiles with fewer stalls on the values it spills and
-// reloads than the unchecked shape: with the checks, it is the faster of the
-// two (bench/README.md).
-[[gnu::noinline]] void CountWithMemo(Point p, int32_t maxIterations, ApolloRadii radii, ApolloMemo* memo,
-                                     int32_t& count) {
-  if (!HoldsStartOf(*memo, radii)) {
-    memo->start = StartingConfigurationOf(radii);
-    memo->radiusBits[0] = std::bit_cast<uint64_t>(radii.radius1);
-    memo->radiusBits[1] = std::bit_cast<uint64_t>(radii.radius2);
-    memo->radiusBits[2] = std::bit_cast<uint64_t>(radii.radius3);
-    memo->startKnown = 1;
-    memo->startQuiet = IsQuietStart(memo->start);
-    memo->keptLevels = 0;
-    memo->boxedLevels = 0;
-    memo->levelsQuiet = 1;
-  }
-  if (CountedInStartingCircles(memo->start, p, maxIterations, count)) return;
-  Descend(memo->start, p, maxIterations, memo, quiet_descent::Note{&memo->levelsQuiet}, count);
+// The starting configuration of new radii, kept in the memo with nothing
+// below it; out of line, so that the count with a memo has the small frame of
+// a descent that takes up deep.
+[[gnu::noinline, gnu::cold]] void KeepStartOf(const ApolloRadii& radii, ApolloMemo* memo) {
+  memo->start = StartingConfigurationOf(radii);
+  memo->radiusBits[0] = std::bit_cast<uint64_t>(radii.radius1);
+  memo->radiusBits[1] = std::bit_cast<uint64_t>(radii.radius2);
+  memo->radiusBits[2] = std::bit_cast<uint64_t>(radii.radius3);
+  memo->startKnown = 1;
+  memo->startQuiet = IsQuietStart(memo->start);
+  memo->keptLevels = 0;
+  memo->boxedLevels = 0;
+  memo->endLevel = 0;
+  memo->levelsQuiet = 1;
 }
 
-// The count of CountWithMemo for a thread whose MXCSR rounds to nearest
+}  // namespace
+
+// The count with a memo in the default environment.  The descent checks the
+// quiet descent's bounds as it goes, to note where it leaves them (lemma
+// C16).  That also gives it the shape of the quiet descent, which GCC
+// compiles with fewer stalls on the values it spills and reloads than the
+// unchecked shape: with the checks, it is the faster of the two
+// (bench/README.md).
+TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t CountApolloCirclesWithMemo(double pointX, double pointY,
+                                                                    int32_t maxIterations, const ApolloRadii& radii,
+                                                                    ApolloMemo* memo) {
+  if (!HoldsStartOf(*memo, radii)) KeepStartOf(radii, memo);
+  const Point p{pointX, pointY};
+  int32_t count;
+  if (!CountedInStartingCircles(memo->start, p, maxIterations, count)) {
+    Descend(memo->start, p, maxIterations, memo, quiet_descent::Note{&memo->levelsQuiet}, count);
+  }
+  return count;
+}
+
+// Without a memo, the starting configuration is computed afresh for every
+// point.
+int32_t CountApolloCirclesWithoutMemo(double pointX, double pointY, int32_t maxIterations, const ApolloRadii& radii) {
+  const apollo::StartingConfiguration start = StartingConfigurationOf(radii);
+  const Point p{pointX, pointY};
+  int32_t count;
+  if (!CountedInStartingCircles(start, p, maxIterations, count)) count = Descend(start, p, maxIterations);
+  return count;
+}
+
+// The count of CountApolloCirclesWithMemo for a thread whose MXCSR rounds to nearest
 // without flush-to-zero or denormals-are-zero and unmasks any of invalid,
 // division by zero and overflow: it raises none of those three (lemma C15),
 // or gives up (returns false) before the first operation that could, leaving
 // the memo as the next point may read it.  It gives up on radii whose
 // configuration the memo does not hold, since the configuration's arithmetic
 // has no proof, and on a start or a point out of bounds (lemma C7).
-[[gnu::noinline]] bool CountQuietly(Point p, int32_t maxIterations, ApolloRadii radii, ApolloMemo* memo,
-                                    int32_t& count) {
-  if (!HoldsStartOf(*memo, radii) || memo->startQuiet == 0 || !MagnitudeBelowPowerOfTwo<64>(p.x) ||
-      !MagnitudeBelowPowerOfTwo<64>(p.y)) {
+TESSELLUM_ARGUMENTS_IN_REGISTERS bool CountApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations,
+                                                                const ApolloRadii& radii, ApolloMemo* memo,
+                                                                int32_t& count) {
+  if (!HoldsStartOf(*memo, radii) || memo->startQuiet == 0 || !MagnitudeBelowPowerOfTwo<64>(pointX) ||
+      !MagnitudeBelowPowerOfTwo<64>(pointY)) {
     return false;
   }
   if (memo->levelsQuiet == 0) {  // lemma C16
     memo->keptLevels = 0;
     memo->boxedLevels = 0;
+    memo->endLevel = 0;
     memo->levelsQuiet = 1;
   }
+  const Point p{pointX, pointY};
   if (CountedInStartingCircles(memo->start, p, maxIterations, count)) return true;
   return Descend(memo->start, p, maxIterations, memo, quiet_descent::GiveUp{}, count);
-}
-
-}  // namespace
-
-// Without a memo, the starting configuration is computed afresh for every
-// point.
-int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii, ApolloMemo* memo) {
-  const Point p{pointX, pointY};
-  int32_t count;
-  if (memo != nullptr) {
-    CountWithMemo(p, maxIterations, radii, memo, count);
-  } else {
-    const apollo::StartingConfiguration start = StartingConfigurationOf(radii);
-    if (!CountedInStartingCircles(start, p, maxIterations, count)) count = Descend(start, p, maxIterations);
-  }
-  return count;
-}
-
-bool CalcApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii,
-                              ApolloMemo* memo, int32_t& count) {
-  return memo != nullptr && CountQuietly(Point{pointX, pointY}, maxIterations, radii, memo, count);
 }
 
 }  // namespace tessellum

@@ -127,9 +127,13 @@ struct ApolloMemo {
   // boxes[0 .. boxedLevels) are the boxes of the first kept levels (lemma
   // C18), boxedLevels < keptLevels.
   int32_t boxedLevels;
+  // Where endLevel is not 0, endBox lies inside the inner circle of kept
+  // level endLevel < keptLevels (lemma C18 (4)).
+  int32_t endLevel;
   // The point of the last descent with this memo, which decides whether a
   // box is worth building (kept_boxes.h).
   apollo::Point lastPoint;
+  apollo::Box endBox;
   apollo::StartingConfiguration start;
   apollo::Level levels[apollo::kKeptLevels + 1];
   apollo::Box boxes[apollo::kKeptLevels];

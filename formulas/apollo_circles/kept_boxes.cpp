@@ -132,12 +132,19 @@ int32_t RoomOutside(const GapTriangle& t, Point p) {
 
 // Outside a circle: dist^2 - r^2 = (dist - r)(dist + r), and dist + r is at
 // most |dx| + |dy| + r, so a move by less than dist - r, which sqrt(2) times
-// the half-width bounds, keeps the point outside.
+// the half-width bounds, keeps the point outside; inside, the same with the
+// signs turned.
 int32_t RoomOutside(Circle circle, Point p) {
   const double dx = circle.x - p.x;
   const double dy = circle.y - p.y;
   const double excess = (dx * dx + dy * dy) - circle.radius * circle.radius;
   return RoomOf(excess, (AbsoluteValue(dx) + AbsoluteValue(dy)) + circle.radius);
+}
+
+// IsInside over the box holds where it holds at each corner (lemma C18 (4)).
+bool InsideThroughout(Circle circle, const Box& box) {
+  return IsInside(circle, Point{box.xLow, box.yLow}) && IsInside(circle, Point{box.xHigh, box.yLow}) &&
+         IsInside(circle, Point{box.xLow, box.yHigh}) && IsInside(circle, Point{box.xHigh, box.yHigh});
 }
 
 // What lemma C18 (3) asks of a value before the box is built from it.
@@ -150,14 +157,35 @@ bool RadiusInBounds(double r) {
 
 double PowerOfTwo(int32_t exponent) { return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52); }
 
+// The square of half-width 2^room about p, where that is a normal double, the
+// square spans kStepsPerHalfWidth steps from `last` to p, and its corners lie
+// in bounds; p and `last` are in bounds.
+bool SquareAbout(Point p, Point last, int32_t room, Box& square) {
+  if (room < kNarrowestRoom) return false;
+  const double halfWidth = PowerOfTwo(room < kWidestRoom ? room : kWidestRoom);
+  if (!(AbsoluteValue(p.x - last.x) * kStepsPerHalfWidth <= halfWidth &&
+        AbsoluteValue(p.y - last.y) * kStepsPerHalfWidth <= halfWidth)) {
+    return false;
+  }
+  square = Box{p.x - halfWidth, p.x + halfWidth, p.y - halfWidth, p.y + halfWidth};
+  return InBounds(Point{square.xLow, square.yLow}) && InBounds(Point{square.xHigh, square.yHigh});
+}
+
+// The inner circle of a level, where it and the points p and `last` are in
+// bounds.
+bool InnerCircleInBounds(const Level& level, Point p, Point last, Circle& d) {
+  d = Circle{level.innerX, level.innerY, level.gap.innerRadius};
+  return InBounds(p) && InBounds(last) && InBounds(Point{d.x, d.y}) && RadiusInBounds(d.radius);
+}
+
 }  // namespace
 
 bool BuildBox(const Level& level, Point p, Point last, Box& box) {
   const Gap& gap = level.gap;
   const int32_t step = level.entered;
-  const Circle d{level.innerX, level.innerY, gap.innerRadius};
-  if (!InBounds(p) || !InBounds(last) || !InBounds(Point{d.x, d.y}) || !RadiusInBounds(d.radius) || !InBounds(level.tAD) ||
-      !InBounds(level.tBD) || !InBounds(gap.tAB)) {
+  Circle d;
+  if (!InnerCircleInBounds(level, p, last, d) || !InBounds(level.tAD) || !InBounds(level.tBD) ||
+      !InBounds(gap.tAB)) {
     return false;
   }
   if (step >= 2 && (!InBounds(level.tCD) || !InBounds(gap.tAC))) return false;
@@ -168,25 +196,31 @@ bool BuildBox(const Level& level, Point p, Point last, Box& box) {
   if (step >= 2) triangles[1] = GapTriangleOf(level.tAD, level.tCD, gap.tAC);
   if (step == 3) triangles[2] = GapTriangleOf(level.tBD, level.tCD, gap.tBC);
 
-  int32_t room = Least(kWidestRoom, RoomOutside(d, p));
+  int32_t room = RoomOutside(d, p);
   for (int32_t tried = 0; tried < step - 1; ++tried) room = Least(room, RoomOutside(triangles[tried], p));
   room = Least(room, RoomInside(triangles[step - 1], p));
-  if (room < kNarrowestRoom) return false;
 
-  const double halfWidth = PowerOfTwo(room);
-  if (!(AbsoluteValue(p.x - last.x) * kStepsPerHalfWidth <= halfWidth &&
-        AbsoluteValue(p.y - last.y) * kStepsPerHalfWidth <= halfWidth)) {
-    return false;
-  }
-  const Box square{p.x - halfWidth, p.x + halfWidth, p.y - halfWidth, p.y + halfWidth};
-  if (!InBounds(Point{square.xLow, square.yLow}) || !InBounds(Point{square.xHigh, square.yHigh})) {
-    return false;
-  }
-  if (!OutsideThroughout(d, square)) return false;
+  Box square;
+  if (!SquareAbout(p, last, room, square) || !OutsideThroughout(d, square)) return false;
   for (int32_t tried = 0; tried < step - 1; ++tried) {
     if (!FailsThroughout(triangles[tried], square)) return false;
   }
   if (!HoldsThroughout(triangles[step - 1], square)) return false;
+  box = square;
+  return true;
+}
+
+bool BuildEndBox(const Level& level, Point p, Point last, Box& box) {
+  Circle d;
+  if (!InnerCircleInBounds(level, p, last, d)) return false;
+  const double dx = d.x - p.x;
+  const double dy = d.y - p.y;
+  const double shortfall = d.radius * d.radius - (dx * dx + dy * dy);
+  Box square;
+  if (!SquareAbout(p, last, RoomOf(shortfall, (AbsoluteValue(dx) + AbsoluteValue(dy)) + d.radius), square) ||
+      !InsideThroughout(d, square)) {
+    return false;
+  }
   box = square;
   return true;
 }

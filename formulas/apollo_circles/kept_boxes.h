@@ -52,9 +52,18 @@
 //     corners' cross products, the box's room estimates and the corners
 //     themselves (C18_box_checks.g): the monotone bounds of (1) hold of
 //     finite values, and a descent that traps builds boxes without trapping.
+//  4. The end box.  A box kept as memo->endBox for level L (BuildEndBox)
+//     holds only points whose computed squared distance from the centre of
+//     L's inner circle d is below d's squared radius: by (1) that distance is
+//     greatest over the box at one of its corners, and IsInside holds at
+//     each.  A point that boxes[L - 1] holds too comes to level L as (2)
+//     says, the watch answering false there as it did for the point that
+//     built the box and ended inside d; so its count is L's depth, or
+//     maxIterations where that is smaller.
 // Boxes are kept while the levels they describe are: a point that leaves
 // the kept path at level m, and so replaces the levels below m, drops the
-// boxes of level m and below; new radii and a dropped memo drop them all.
+// boxes of level m and below, and an end box below m; new radii and a dropped
+// memo drop them all.
 // Box and room are choices that only make taking up more or less frequent,
 // and what (2) checks of a box is all the lemma rests on.  A box is built for
 // a kept level that a point walks through, where the box chain reaches the
@@ -125,6 +134,16 @@ inline int32_t TakeUpLevel(const ApolloMemo& memo, Point p) {
 // false where none is found, or where it would not hold `last` too.
 [[gnu::noinline]] bool BuildBox(const Level& level, Point p, Point last, Box& box);
 
+// The box inside the inner circle of kept level `level`, built as BuildBox
+// builds its box, where p has just been found inside that circle.
+[[gnu::noinline]] bool BuildEndBox(const Level& level, Point p, Point last, Box& box);
+
+// Whether the point, taken up at level `takeUp`, lies in the end box of that
+// level, and so ends there inside its inner circle (lemma C18 (4)).
+inline bool InKeptEnd(const ApolloMemo& memo, int32_t takeUp, Point p) {
+  return memo.endLevel == takeUp && Holds(memo.endBox, p);
+}
+
 // Whether the point p, taken up at level `takeUp` (TakeUpLevel), builds
 // boxes for the kept levels it walks through: where every box holds it, or
 // where it drops the boxes that do not, which describe a point that may lie
@@ -158,6 +177,17 @@ inline void ExtendBoxes(ApolloMemo& memo, Point p, Point last) {
   if (!BuildBox(memo.levels[level], p, last, box)) return;
   memo.boxes[level] = level > 0 ? Intersection(memo.boxes[level - 1], box) : box;
   memo.boxedLevels = level + 1;
+}
+
+// The end box of kept level `level`, inside whose inner circle p, which the
+// boxes of every level above hold, has just ended its descent.
+inline void KeepEnd(ApolloMemo& memo, int32_t level, Point p, Point last) {
+  // Level 0 has no box above it: a point is taken up below level 0 never.
+  if (level == 0) return;
+  Box box;
+  if (!BuildEndBox(memo.levels[level], p, last, box)) return;
+  memo.endBox = box;
+  memo.endLevel = level;
 }
 
 }  // namespace tessellum::apollo

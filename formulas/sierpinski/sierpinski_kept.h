@@ -72,14 +72,7 @@ inline bool InKeptHole(double pointX, double pointY, double apexX, double apexY,
 // below maxIterations; and the descent of a point that the deepest kept
 // triangle does not hold, from the top or from a shallower kept level
 // (sierpinski.cpp).
-//
-// On i686 their arguments travel in registers (the doubles in SSE registers):
-// the stack's stores and loads would be most of what a call costs.
-#if defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
-#define TESSELLUM_ARGUMENTS_IN_REGISTERS __attribute__((regparm(3), sseregparm))
-#else
-#define TESSELLUM_ARGUMENTS_IN_REGISTERS
-#endif
+// Their arguments travel in registers (formulas.h).
 TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromKept(double pointX, double pointY, int32_t maxIterations,
                                                          int32_t count, int32_t level, SierpinskiMemo* memo);
 TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t DescendFromTop(double pointX, double pointY, int32_t maxIterations,
