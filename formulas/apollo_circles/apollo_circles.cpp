@@ -615,7 +615,8 @@ int32_t Descend(const apollo::StartingConfiguration& start, Point p, int32_t max
 }
 
 // The descent with a memo (lemma C6): taken up below the deepest kept box
-// that holds the point (lemma C18), else from the top; then the kept levels,
+// that holds the point, or ended there at once by the end box (lemma C18),
+// else from the top; then the kept levels,
 // until the point parts from them, each one it walks through given its box
 // where the chain of boxes reaches it; the computed ones follow, each kept
 // for the next point, and a descent never goes back from those, which no
@@ -756,6 +757,15 @@ bool IsQuietStart(const apollo::StartingConfiguration& start) {
          memo.radiusBits[2] == std::bit_cast<uint64_t>(radii.radius3);
 }
 
+// Nothing kept below the starting configuration, and nothing found beyond the
+// quiet descent's bounds.
+void DropKeptLevels(ApolloMemo* memo) {
+  memo->keptLevels = 0;
+  memo->boxedLevels = 0;
+  memo->endLevel = 0;
+  memo->levelsQuiet = 1;
+}
+
 // The starting configuration of new radii, kept in the memo with nothing
 // below it; out of line, so that the count with a memo has the small frame of
 // a descent that takes up deep.
@@ -766,10 +776,7 @@ bool IsQuietStart(const apollo::StartingConfiguration& start) {
   memo->radiusBits[2] = std::bit_cast<uint64_t>(radii.radius3);
   memo->startKnown = 1;
   memo->startQuiet = IsQuietStart(memo->start);
-  memo->keptLevels = 0;
-  memo->boxedLevels = 0;
-  memo->endLevel = 0;
-  memo->levelsQuiet = 1;
+  DropKeptLevels(memo);
 }
 
 }  // namespace
@@ -816,12 +823,7 @@ TESSELLUM_ARGUMENTS_IN_REGISTERS bool CountApolloCirclesQuietly(double pointX, d
       !MagnitudeBelowPowerOfTwo<64>(pointY)) {
     return false;
   }
-  if (memo->levelsQuiet == 0) {  // lemma C16
-    memo->keptLevels = 0;
-    memo->boxedLevels = 0;
-    memo->endLevel = 0;
-    memo->levelsQuiet = 1;
-  }
+  if (memo->levelsQuiet == 0) DropKeptLevels(memo);  // lemma C16
   const Point p{pointX, pointY};
   if (CountedInStartingCircles(memo->start, p, maxIterations, count)) return true;
   return Descend(memo->start, p, maxIterations, memo, quiet_descent::GiveUp{}, count);
