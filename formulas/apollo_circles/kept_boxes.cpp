@@ -171,6 +171,16 @@ bool SquareAbout(Point p, Point last, int32_t room, Box& square) {
   return InBounds(Point{square.xLow, square.yLow}) && InBounds(Point{square.xHigh, square.yHigh});
 }
 
+// The least room of a square that SquareAbout would not refuse for its span
+// alone: 2^room >= kStepsPerHalfWidth |p - last| needs room at least this,
+// so that a box whose estimates fall below it is given up before the rest
+// are computed.
+int32_t LeastRoomSpanning(Point p, Point last) {
+  const double dx = AbsoluteValue(p.x - last.x);
+  const double dy = AbsoluteValue(p.y - last.y);
+  return ExponentOf(dx > dy ? dx : dy) + ExponentOf(kStepsPerHalfWidth);
+}
+
 // The inner circle of a level, where it and the points p and `last` are in
 // bounds.
 bool InnerCircleInBounds(const Level& level, Point p, Point last, Circle& d) {
@@ -196,8 +206,12 @@ bool BuildBox(const Level& level, Point p, Point last, Box& box) {
   if (step >= 2) triangles[1] = GapTriangleOf(level.tAD, level.tCD, gap.tAC);
   if (step == 3) triangles[2] = GapTriangleOf(level.tBD, level.tCD, gap.tBC);
 
+  const int32_t least = LeastRoomSpanning(p, last);
   int32_t room = RoomOutside(d, p);
-  for (int32_t tried = 0; tried < step - 1; ++tried) room = Least(room, RoomOutside(triangles[tried], p));
+  for (int32_t tried = 0; tried < step - 1 && room >= least; ++tried) {
+    room = Least(room, RoomOutside(triangles[tried], p));
+  }
+  if (room < least) return false;
   room = Least(room, RoomInside(triangles[step - 1], p));
 
   Box square;
