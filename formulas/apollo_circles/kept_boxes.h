@@ -94,9 +94,11 @@ inline constexpr int32_t kNarrowestRoom = -1022;
 inline constexpr int32_t kWidestRoom = 60;
 
 // A box is built only where its half-width is at least this many times the
-// distance from the point before, in each coordinate.  Of 1, 4, 16 and 64, 4
-// took the deep views of a render least time in row order without making a
-// random order slower (bench/README.md).
+// distance from the point before, in each coordinate.  Fewer steps build
+// boxes that a random order's next points seldom use, more leave row order
+// walking the levels whose boxes would have spanned only a few pixels; of 1,
+// 4, 16 and 64, 4 was near the best in row order and well below the earlier
+// module's time in a random one (bench/README.md).
 inline constexpr double kStepsPerHalfWidth = 4.0;
 
 // Whether the box holds the point; a NaN coordinate is held by none.
