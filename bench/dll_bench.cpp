@@ -3,9 +3,10 @@
 // visit their pixels (VisitOrder), and the literal implementation of the test
 // tree built into this program with the same compiler and flags (its absolute
 // value in SSE2 as the product's; see tests/reference), in one run; with
-// --earlier, also an earlier build of the module.  Runs under Wine:
+// --earlier, also earlier or other builds of the module, each in a column
+// of its own.  Runs under Wine:
 //
-//   build/win32/wine-run build/win32/bin/tessellum-bench-dll.exe [MODULE] [--earlier=MODULE]
+//   build/win32/wine-run build/win32/bin/tessellum-bench-dll.exe [MODULE] [--earlier=MODULE]...
 //       [--views=PREFIX] [--orders=ORDER,...] [--stride=N] [--runs=N]
 //
 // ORDER is rows, columns, tiles, serpentine, interlaced or shuffled; all of
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,18 +165,12 @@ int TimeHostStates(const host::PluginModule& module, ApolloParams* block, const 
 
 // The fastest of `runs` sweeps of each, taken in turn, so that whatever else
 // the machine is doing slows them alike.
-template <typename... Sweeps>
-std::vector<SweepResult> FastestInTurn(int runs, Sweeps... sweeps) {
-  std::vector<SweepResult> best;
+std::vector<SweepResult> FastestInTurn(int runs, const std::vector<std::function<SweepResult()>>& sweeps) {
+  std::vector<SweepResult> best(sweeps.size());
   for (int i = 0; i < runs; ++i) {
-    size_t n = 0;
-    for (const SweepResult& next : {sweeps()...}) {
-      if (i == 0) {
-        best.push_back(next);
-      } else if (next.seconds < best[n].seconds) {
-        best[n] = next;
-      }
-      ++n;
+    for (size_t n = 0; n < sweeps.size(); ++n) {
+      const SweepResult next = sweeps[n]();
+      if (i == 0 || next.seconds < best[n].seconds) best[n] = next;
     }
   }
   return best;
@@ -189,7 +185,7 @@ int main(int argc, char** argv) {
   using namespace tessellum;
   using namespace tessellum::bench;
   std::string path = "Tessellum.dll";
-  std::string earlierPath;
+  std::vector<std::string> earlierPaths;
   Sweeps sweeps;
   for (const auto& named : kVisitOrders) sweeps.orders.push_back(named.order);
   bool hostStates = false;
@@ -210,7 +206,7 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (std::strncmp(argv[i], "--earlier=", 10) == 0) {
-      earlierPath = argv[i] + 10;
+      earlierPaths.push_back(argv[i] + 10);
     } else {
       path = argv[i];
     }
@@ -226,17 +222,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  // An earlier build of the module, under another file name, timed in the
-  // same turns (it is loaded beside the first, so it needs a name of its own).
-  std::unique_ptr<host::PluginModule> earlier;
-  if (!earlierPath.empty()) {
-    earlier = host::PluginModule::Load(earlierPath, error);
-    if (earlier == nullptr) {
+  // Earlier builds of the module, each under a file name of its own (they are
+  // loaded beside the first), timed in the same turns.
+  std::vector<std::unique_ptr<host::PluginModule>> earlier;
+  for (const std::string& earlierPath : earlierPaths) {
+    earlier.push_back(host::PluginModule::Load(earlierPath, error));
+    if (earlier.back() == nullptr) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
   }
-  const host::PluginModule& compared = earlier != nullptr ? *earlier : *module;
   ApolloParams* block = nullptr;
   int32_t size = 0;
   module->Constructor(ApolloCircles, &block, &size);
@@ -247,7 +242,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("%-37s %13s %11s %7s", "view", "literal ns/pt", "DLL ns/pt", "ratio");
-  if (earlier != nullptr) std::printf(" %11s %7s %9s", "earlier", "ratio", "DLL/earl.");
+  for (size_t k = 0; k < earlier.size(); ++k) std::printf(" %11s %7s %9s", "earlier", "ratio", "DLL/earl.");
   std::printf(" %10s\n", "mean count");
   int mismatches = 0;
   for (const VisitOrder order : sweeps.orders) {
@@ -255,22 +250,24 @@ int main(int argc, char** argv) {
       if (!sweeps.Includes(view)) continue;
       const std::vector<Point> points = ViewPoints(view, sweeps.stride, order);
       const std::string name = std::string(view.name) + "/" + OrderName(order);
-      const std::vector<SweepResult> best = FastestInTurn(
-          sweeps.runs, [&] { return SweepLiteral(view, points); },
-          [&] { return SweepModule(*module, block, view, points); },
-          [&] { return earlier != nullptr ? SweepModule(compared, block, view, points) : SweepResult{}; });
+      std::vector<std::function<SweepResult()>> turns{[&] { return SweepLiteral(view, points); },
+                                                      [&] { return SweepModule(*module, block, view, points); }};
+      for (const std::unique_ptr<host::PluginModule>& other : earlier) {
+        turns.push_back([&] { return SweepModule(*other, block, view, points); });
+      }
+      const std::vector<SweepResult> best = FastestInTurn(sweeps.runs, turns);
       const SweepResult& literal = best[0];
       const SweepResult& product = best[1];
       std::printf("%-37s %13.2f %11.2f %7.3f", name.c_str(), NsPerPoint(literal), NsPerPoint(product),
                   NsPerPoint(product) / NsPerPoint(literal));
-      if (earlier != nullptr) {
-        std::printf(" %11.2f %7.3f %9.3f", NsPerPoint(best[2]), NsPerPoint(best[2]) / NsPerPoint(literal),
-                    NsPerPoint(product) / NsPerPoint(best[2]));
+      for (size_t k = 2; k < best.size(); ++k) {
+        std::printf(" %11.2f %7.3f %9.3f", NsPerPoint(best[k]), NsPerPoint(best[k]) / NsPerPoint(literal),
+                    NsPerPoint(product) / NsPerPoint(best[k]));
       }
       std::printf(" %10.3f\n", double(product.countSum) / double(product.points));
       // The sums of the counts must agree; the differential test compares every count.
       for (const SweepResult& result : best) {
-        if (result.points != 0 && result.countSum != literal.countSum) {
+        if (result.countSum != literal.countSum) {
           std::printf("  count sums differ: literal %lld, module %lld\n", static_cast<long long>(literal.countSum),
                       static_cast<long long>(result.countSum));
           ++mismatches;
