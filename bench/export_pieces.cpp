@@ -1,22 +1,25 @@
 // What each piece of CalcPointFloat's path costs: Tessellum.dll's exports
 // built from its own sources, one module per piece, in which CalcPointFloat
-// either goes only so far along the path or leaves one piece out, for
-// tessellum-bench-dll --earlier= to time beside the product in the same turns.
-// Only for that measurement: their counts are wrong wherever a piece is
-// missing, and some are right only in the default floating-point state.
+// either goes only so far along Sierpinski's Triangle's path or leaves one
+// piece out, for tessellum-bench-dll --earlier= to time beside the product in
+// the same turns.  Only for that measurement: their counts are wrong wherever
+// a piece is missing, and some are right only in the default floating-point
+// state.
 //
 // Going so far along the path, answering the request's limit (or, where the
 // kept triangle's tests answer, their count):
 //   PieceCall         the call: the null request's test and the limit
-//   PieceGuard        + the floating-point guard around it
-//   PieceState        + the thread's state read from its cell, and its memo
+//   PieceState        + the thread's state read from its cell
+//   PieceGuard        + the floating-point guard around the limit
 //   PieceKeptTests    + the kept triangle's tests inline; the descent runs
 //                       only while the memo is empty, so the kept triangle is
 //                       the sweep's first point's
-// The product with one piece left out:
+// The product with one piece left out or replaced:
 //   PieceUnguarded    without the guard: computed in the caller's state
-//   PieceUnbranched   the guard's stmxcsr without the branch on its value
 //   PieceStaticState  one state in the module's data instead of the thread's
+//   PieceBranched     the guard that branches on MXCSR's value, as Four
+//                       Circles and Apollo Circles take it, instead of the one
+//                       that switches as the thread's last call found it
 #include "floating_point_environment.h"
 #include "tessellum.h"
 #include "thread_state.h"
@@ -28,15 +31,25 @@ template <typename Compute, typename ComputeQuietly>
 int32_t Unguarded(Compute compute, ComputeQuietly /*computeQuietly*/) {
   return compute();
 }
-#define InDefaultFloatingPointEnvironment export_pieces::Unguarded
-#elif defined(TESSELLUM_EXPORT_PIECE_Unbranched)
-template <typename Compute, typename ComputeQuietly>
-int32_t Unbranched(Compute compute, ComputeQuietly /*computeQuietly*/) {
-  uint32_t callerMxcsr;
-  fpenv::StoreMxcsr(callerMxcsr);
+template <typename QuietAt, typename Compute>
+int32_t Unguarded(uint32_t& /*seenControl*/, QuietAt /*quietAt*/, Compute compute) {
   return compute();
 }
-#define InDefaultFloatingPointEnvironment export_pieces::Unbranched
+#define InDefaultFloatingPointEnvironment export_pieces::Unguarded
+#elif defined(TESSELLUM_EXPORT_PIECE_Branched)
+template <typename Compute, typename ComputeQuietly>
+int32_t Branched(Compute compute, ComputeQuietly computeQuietly) {
+  return InDefaultFloatingPointEnvironment(compute, computeQuietly);
+}
+template <typename QuietAt, typename Compute>
+int32_t Branched(uint32_t& /*seenControl*/, QuietAt quietAt, Compute compute) {
+  return InDefaultFloatingPointEnvironment(compute, [&](int32_t& count) {
+    if (!quietAt()) return false;
+    count = compute();
+    return true;
+  });
+}
+#define InDefaultFloatingPointEnvironment export_pieces::Branched
 #elif defined(TESSELLUM_EXPORT_PIECE_StaticState)
 inline ThreadState* StaticState() {
   static ThreadState state;
@@ -56,13 +69,13 @@ inline ThreadState* StaticState() {
 
 namespace tessellum::export_pieces {
 
-enum class Piece { kCall, kGuard, kState, kKeptTests };
+enum class Piece { kCall, kState, kGuard, kKeptTests };
 #if defined(TESSELLUM_EXPORT_PIECE_Call)
 constexpr Piece kPiece = Piece::kCall;
-#elif defined(TESSELLUM_EXPORT_PIECE_Guard)
-constexpr Piece kPiece = Piece::kGuard;
 #elif defined(TESSELLUM_EXPORT_PIECE_State)
 constexpr Piece kPiece = Piece::kState;
+#elif defined(TESSELLUM_EXPORT_PIECE_Guard)
+constexpr Piece kPiece = Piece::kGuard;
 #elif defined(TESSELLUM_EXPORT_PIECE_KeptTests)
 constexpr Piece kPiece = Piece::kKeptTests;
 #else
@@ -86,24 +99,17 @@ int32_t KeptTests(const PointRequest& request, SierpinskiMemo* memo) {
   return request.maxIterations;
 }
 
-int32_t Count(const PointRequest& request) {
-  if constexpr (kPiece == Piece::kGuard) return request.maxIterations;
-  ThreadState* state = CurrentThreadState();
-  if (state == nullptr) return request.maxIterations;
-  if constexpr (kPiece == Piece::kState) return state->sierpinski.keptLevels < 0 ? 0 : request.maxIterations;
-  return KeptTests(request, &state->sierpinski);
-}
-
 }  // namespace tessellum::export_pieces
 
 int32_t TESSELLUM_CDECL CalcPointFloat(int32_t /*formula*/, const PointRequest* request) {
   using namespace tessellum::export_pieces;
   if (request == nullptr) return 0;
   if constexpr (kPiece == Piece::kCall) return request->maxIterations;
-  return InDefaultFloatingPointEnvironment([&] { return Count(*request); },
-                                           [&](int32_t& count) {
-                                             count = Count(*request);
-                                             return true;
-                                           });
+  ThreadState* state = CurrentThreadState();
+  if (state == nullptr) return request->maxIterations;
+  if constexpr (kPiece == Piece::kState) return state->sierpinski.keptLevels < 0 ? 0 : request->maxIterations;
+  return InDefaultFloatingPointEnvironment(
+      state->mxcsrControlSeen, [&] { return SierpinskiIsQuietAt(request->pointX, request->pointY); },
+      [&] { return kPiece == Piece::kGuard ? request->maxIterations : KeptTests(*request, &state->sierpinski); });
 }
 #endif
