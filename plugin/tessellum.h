@@ -75,7 +75,8 @@ extern "C" {
 //    computes without switching (floating_point_environment.h): flags of
 //    masked exceptions only (inexact, underflow, denormal operand), never one
 //    of an exception the caller unmasks.  Sierpinski's Triangle at
-//    (2^-1074, 0.5) turns 0x1900 into 0x1922 on a thread's first call.
+//    (2^-1074, 0.5) turns 0x1900 into 0x1922 on a thread's first call, and
+//    on every call of a thread that counts without a state (above).
 //  - Every other state, and those points of the state above that the module
 //    computes in the default state: none; the flags come back exactly as
 //    they were.
