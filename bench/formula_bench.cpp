@@ -115,7 +115,7 @@ double LevelsPerPoint(const View& view, int stride) {
 void TimeView(benchmark::State& state, const View& view, const Implementation& implementation, int stride,
               bool shuffled) {
   SweepResult result;
-  const std::vector<Point> points = shuffled ? ViewPoints(view, stride, true) : std::vector<Point>{};
+  const std::vector<Point> points = shuffled ? ViewPoints(view, stride, VisitOrder::kShuffled) : std::vector<Point>{};
   for (auto _ : state) {
     result = shuffled ? SweepListed(view, implementation, points) : SweepView(view, implementation, stride);
     benchmark::DoNotOptimize(result);
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no view/implementation %s\n", sweep.c_str());
       return 2;
     }
-    const SweepResult result = shuffled ? SweepListed(*view, *implementation, ViewPoints(*view, stride, true))
+    const SweepResult result = shuffled ? SweepListed(*view, *implementation, ViewPoints(*view, stride, VisitOrder::kShuffled))
                                         : SweepView(*view, *implementation, stride);
     std::printf("points %lld count_sum %lld\n", static_cast<long long>(result.points),
                 static_cast<long long>(result.countSum));

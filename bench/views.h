@@ -67,13 +67,81 @@ void ForEachPoint(const View& view, int32_t stride, Each each) {
 
 using Point = preview::PlanePoint;
 
-// The points of a view in row order, or all of them in one random order: the
-// cost of a point whose predecessor is anywhere in the view.  Both builds
-// shuffle with the same standard library, so in the same order.
-inline std::vector<Point> ViewPoints(const View& view, int32_t stride, bool shuffled) {
+// The orders in which a host may visit a view's pixels: row after row from
+// the top, each left to right; column after column from the left, each top to
+// bottom; in tiles of kTile x kTile pixels, the tiles and the rows inside
+// each in row order; row after row, alternately left to right and right to
+// left; a coarse pass over every kCoarse-th pixel of every kCoarse-th row,
+// as a preview is drawn, then the other pixels in row order; and all pixels
+// in one random order, where neighbours in time share only the levels above
+// the view.
+enum class VisitOrder { kRows, kColumns, kTiles, kSerpentine, kInterlaced, kShuffled };
+
+inline constexpr struct {
+  const char* name;
+  VisitOrder order;
+} kVisitOrders[] = {
+    {"rows", VisitOrder::kRows},           {"columns", VisitOrder::kColumns},
+    {"tiles", VisitOrder::kTiles},         {"serpentine", VisitOrder::kSerpentine},
+    {"interlaced", VisitOrder::kInterlaced}, {"shuffled", VisitOrder::kShuffled},
+};
+
+inline constexpr int32_t kTile = 64;
+inline constexpr int32_t kCoarse = 8;
+
+// The centres of every `stride`-th pixel of every `stride`-th row of a view,
+// the same points in every order.  Both builds shuffle with the same standard
+// library, so in the same order.
+inline std::vector<Point> ViewPoints(const View& view, int32_t stride, VisitOrder order) {
+  const int32_t width = kSize.width;
+  const int32_t height = kSize.height;
   std::vector<Point> points;
-  ForEachPoint(view, stride, [&](double x, double y) { points.push_back({x, y}); });
-  if (shuffled) std::shuffle(points.begin(), points.end(), std::mt19937_64(7));
+  const auto visit = [&](int32_t column, int32_t row) {
+    points.push_back(preview::PixelCentre(view.plane, kSize, column, row));
+  };
+  // The first sampled row or column from `pixel` on.
+  const auto firstFrom = [&](int32_t pixel) { return (pixel + stride - 1) / stride * stride; };
+  const int32_t lastColumn = (width - 1) / stride * stride;
+  switch (order) {
+    case VisitOrder::kRows:
+    case VisitOrder::kShuffled:
+      for (int32_t row = 0; row < height; row += stride) {
+        for (int32_t column = 0; column < width; column += stride) visit(column, row);
+      }
+      break;
+    case VisitOrder::kColumns:
+      for (int32_t column = 0; column < width; column += stride) {
+        for (int32_t row = 0; row < height; row += stride) visit(column, row);
+      }
+      break;
+    case VisitOrder::kTiles:
+      for (int32_t top = 0; top < height; top += kTile) {
+        for (int32_t left = 0; left < width; left += kTile) {
+          for (int32_t row = firstFrom(top); row < std::min(top + kTile, height); row += stride) {
+            for (int32_t column = firstFrom(left); column < std::min(left + kTile, width); column += stride) {
+              visit(column, row);
+            }
+          }
+        }
+      }
+      break;
+    case VisitOrder::kSerpentine:
+      for (int32_t row = 0; row < height; row += stride) {
+        const bool leftToRight = row / stride % 2 == 0;
+        for (int32_t k = 0; k <= lastColumn; k += stride) visit(leftToRight ? k : lastColumn - k, row);
+      }
+      break;
+    case VisitOrder::kInterlaced:
+      for (const bool coarse : {true, false}) {
+        for (int32_t row = 0; row < height; row += stride) {
+          for (int32_t column = 0; column < width; column += stride) {
+            if ((row % kCoarse == 0 && column % kCoarse == 0) == coarse) visit(column, row);
+          }
+        }
+      }
+      break;
+  }
+  if (order == VisitOrder::kShuffled) std::shuffle(points.begin(), points.end(), std::mt19937_64(7));
   return points;
 }
 

@@ -24,10 +24,13 @@ namespace {
 // as its descent goes.  The counting ones are inline in each of
 // CalcPointFloat's paths, so that the default path goes straight to the
 // formula, without a frame and a second dispatch between.
-[[gnu::always_inline]] inline int32_t CountSierpinski(const PointRequest& request) {
-  ThreadState* state = CurrentThreadState();
+[[gnu::always_inline]] inline int32_t CountSierpinski(const PointRequest& request, ThreadState* state) {
   return sierpinski::CountWithKeptPath(request.pointX, request.pointY, request.maxIterations,
                                        state != nullptr ? &state->sierpinski : nullptr);
+}
+
+[[gnu::always_inline]] inline int32_t CountSierpinski(const PointRequest& request) {
+  return CountSierpinski(request, CurrentThreadState());
 }
 
 bool CountSierpinskiQuietly(const PointRequest& request, int32_t& count) {
@@ -89,8 +92,19 @@ bool CountPointQuietly(int32_t formula, const PointRequest& request, int32_t& co
 
 }  // namespace
 
+// Sierpinski's Triangle, whose points in a host's order mostly end in the
+// triangle where the last one ended, at a cost near the call's, takes the
+// guard that keeps the thread's MXCSR as it last saw it.
 int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula, const PointRequest* request) {
   if (request == nullptr) return 0;
+  if (formula == SierpinskiTriangle) {
+    ThreadState* state = CurrentThreadState();
+    if (state != nullptr) {
+      return InDefaultFloatingPointEnvironment(
+          state->mxcsrControlSeen, [&] { return SierpinskiIsQuietAt(request->pointX, request->pointY); },
+          [&] { return CountSierpinski(*request, state); });
+    }
+  }
   return InDefaultFloatingPointEnvironment([&] { return CountPoint(formula, *request); },
                                            [&](int32_t& count) { return CountPointQuietly(formula, *request, count); });
 }

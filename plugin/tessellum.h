@@ -75,10 +75,14 @@ extern "C" {
 //    computes without switching (floating_point_environment.h): flags of
 //    masked exceptions only (inexact, underflow, denormal operand), never one
 //    of an exception the caller unmasks.  Sierpinski's Triangle at
-//    (2^-1074, 0.5) turns 0x1900 into 0x1922.
+//    (2^-1074, 0.5) turns 0x1900 into 0x1922 on a thread's first call, and
+//    on every call of a thread that counts without a state (above).
 //  - Every other state, and those points of the state above that the module
 //    computes in the default state: none; the flags come back exactly as
 //    they were.
+// Sierpinski's Triangle, called again from a thread in the same state as
+// before, adds none in the two states above either: it loads MXCSR with a
+// value that changes no mask and the caller's back (floating_point_environment.h).
 // A call's time is its descent's: at most one level per count up to the
 // limit, each a few to some tens of nanoseconds.  No bound below the limit
 // is proven, so a limit near 2^31 bounds a call at about 2^31 levels: 60 to

@@ -17,6 +17,9 @@
 namespace tessellum {
 
 struct ThreadState {
+  // MXCSR's control bits at the thread's last call that had a state, for the
+  // floating-point guard (floating_point_environment.h); any value is right.
+  uint32_t mxcsrControlSeen;
   SierpinskiMemo sierpinski;
   ApolloMemo apollo;
 };

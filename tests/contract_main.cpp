@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "module_under_test.h"
 
 namespace tessellum::test {
@@ -18,7 +22,23 @@ const std::string& ModulePath() { return loadedPath; }
 
 }  // namespace tessellum::test
 
+#if defined(_WIN32)
+// A trap in a test's thread is an exception that nothing handles; the
+// debugger that Wine starts for one ends the process with status 0, as if
+// every test had passed.
+LONG WINAPI FailOnUnhandledException(EXCEPTION_POINTERS* exception) {
+  std::fprintf(stderr, "contract_test: unhandled exception 0x%08lx at %p\n", exception->ExceptionRecord->ExceptionCode,
+               exception->ExceptionRecord->ExceptionAddress);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 3);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  SetUnhandledExceptionFilter(FailOnUnhandledException);
+#endif
   testing::InitGoogleTest(&argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: contract_test [gtest options] MODULE\n");

@@ -281,6 +281,42 @@ TEST(FloatingPointEnvironment, CountsAndStateDoNotDependOnTheCallersState) {
   }
 }
 
+// Sierpinski's Triangle switches MXCSR as the state that its thread's last
+// call found says, before it knows the caller's: a thread that moves from
+// any state to any other between two calls gets the same counts and its
+// state back.  Every fifth point of the table, each called once after a call
+// in each state.
+TEST(FloatingPointEnvironment, SierpinskiCountsAndStateDoNotDependOnTheLastCallsState) {
+  const ParameterBlock blocks[] = {{kDefaultRadius1, kDefaultRadius2, kDefaultRadius3}};
+  std::vector<Job> jobs;
+  size_t sierpinskiJobs = 0;
+  for (const Job& job : Jobs(blocks)) {
+    if (job.formula == SierpinskiTriangle && sierpinskiJobs++ % 5 == 0) jobs.push_back(job);
+  }
+  const Observed reference = CountInState(jobs, kStates[0]);
+  for (const ThreadState& now : kStates) {
+    SCOPED_TRACE(now.what);
+    size_t differing = 0;
+    int callsThatChangedTheState = 0;
+    std::thread([&] {
+      for (const ThreadState& before : kStates) {
+        for (size_t i = 0; i < jobs.size(); ++i) {
+          LoadState(before.x87Control, before.x87Flags, before.mxcsr);
+          const Job& last = jobs[(i + 1) % jobs.size()];
+          Module().CalcPointFloat(last.formula, &last.request);
+          LoadState(now.x87Control, now.x87Flags, now.mxcsr);
+          const FloatingPointState entered = ReadState();
+          differing += Module().CalcPointFloat(jobs[i].formula, &jobs[i].request) != reference.counts[i];
+          if (!KeptState(entered, ReadState())) ++callsThatChangedTheState;
+        }
+      }
+      LoadState(0x027F, 0, 0x1F80);
+    }).join();
+    EXPECT_EQ(callsThatChangedTheState, 0);
+    EXPECT_EQ(differing, 0u) << "of " << jobs.size() * kStates.size() << " calls";
+  }
+}
+
 // Nothing on the point path uses the x87 unit, so a caller that enters with
 // its register stack full (outside the calling convention) gets the same
 // counts and its values back, in every host state, even with the x87
