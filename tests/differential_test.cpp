@@ -1,9 +1,10 @@
 // The product's formulas, restructured for speed, against the literal
 // implementation kept in tests/reference: every count must be identical.  The
 // points are grids over whole figures and deep windows, and points on and
-// next to the rims and edges that the descents test, each also moved by one
-// and two units in the last place in either coordinate, where the counts
-// depend on the last bits of every operation.
+// next to the rims and edges that the descents test and the edges of the
+// boxes below which a memo's descent is taken up, each also moved by one and
+// two units in the last place in either coordinate, where the counts depend
+// on the last bits of every operation.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -603,6 +604,7 @@ std::vector<PlanePoint> GridPoints(double centreX, double centreY, double width,
 struct VisitOrder {
   const char* name;
   std::vector<int32_t> indexes;
+  bool neighbours;  // whether each point but a few comes next to the one before
 };
 
 // The interlaced pass of the line v: 0 for every 8th line, then 1 for those
@@ -638,13 +640,13 @@ std::vector<VisitOrder> VisitOrders(int32_t columns, int32_t rows, Random& rando
   std::stable_sort(interlaced.begin(), interlaced.end(), [&](int32_t i, int32_t j) { return pass(i) < pass(j); });
   std::vector<int32_t> shuffled = byRows;
   for (size_t i = shuffled.size() - 1; i > 0; --i) std::swap(shuffled[i], shuffled[random.Below(int(i + 1))]);
-  return {{"rows", byRows},
-          {"reversed", std::vector<int32_t>(byRows.rbegin(), byRows.rend())},
-          {"columns", byColumns},
-          {"tiles", tiles},
-          {"serpentine", serpentine},
-          {"interlaced", interlaced},
-          {"shuffled", shuffled}};
+  return {{"rows", byRows, true},
+          {"reversed", std::vector<int32_t>(byRows.rbegin(), byRows.rend()), true},
+          {"columns", byColumns, true},
+          {"tiles", tiles, true},
+          {"serpentine", serpentine, true},
+          {"interlaced", interlaced, false},
+          {"shuffled", shuffled, false}};
 }
 
 // The deep windows and the whole figure, each visit order through one memo,
@@ -652,25 +654,25 @@ std::vector<VisitOrder> VisitOrders(int32_t columns, int32_t rows, Random& rando
 // kept levels must not carry over: a point taken up below a kept box whose
 // depth there has passed its limit counts the limit.  In the orders in which
 // each point but a few comes next to the one before, the points of the deep
-// windows skip the tests of most of the levels they share.
+// windows skip the tests of more than 5 levels each, on average.
 TEST(DifferentialMemo, ApolloOrders) {
   struct Window {
     PlanePoint centre;
     double width;
     int32_t columns;
     int32_t rows;
+    bool deep;
   };
   const Window windows[] = {
-      {{-0.036985331645101975, 0.09195348009873582}, 1e-6, 160, 90},
-      {{0.035483739253714154, -0.11074522813182643}, 3e-5, 160, 90},
-      {{-0.036985331645101975, 0.09195348009873582}, 1e-9, 120, 68},
-      {{-0.34, -0.24}, 3.3, 160, 90},
+      {{-0.036985331645101975, 0.09195348009873582}, 1e-6, 160, 90, true},
+      {{0.035483739253714154, -0.11074522813182643}, 3e-5, 160, 90, true},
+      {{-0.036985331645101975, 0.09195348009873582}, 1e-9, 120, 68, true},
+      {{-0.34, -0.24}, 3.3, 160, 90, false},
   };
   const ApolloRadii radii = kApolloRadii[0];
   const int32_t changingLimits[] = {250, 7, 3, 40, 4, 1000, 5, 6, 12, -1, 100};
   Random random(5);
   for (const Window& window : windows) {
-    const bool deep = window.width < 1e-4;
     const std::vector<PlanePoint> points =
         GridPoints(window.centre.x, window.centre.y, window.width, window.columns, window.rows);
     for (const VisitOrder& order : VisitOrders(window.columns, window.rows, random)) {
@@ -682,11 +684,10 @@ TEST(DifferentialMemo, ApolloOrders) {
         atOneLimit.Compare(radii, p.x, p.y, 250);
         changing.Compare(radii, p.x, p.y, changingLimits[i % std::size(changingLimits)]);
       }
-      const std::string name = order.name;
-      if (deep && name != "interlaced" && name != "shuffled") {
+      if (window.deep && order.neighbours) {
         EXPECT_GT(atOneLimit.skippedLevels(), 5 * atOneLimit.calls());
       }
-      if (deep) {
+      if (window.deep) {
         EXPECT_GT(changing.takenUpPastLimit(), 0);
       }
     }
