@@ -798,12 +798,14 @@ TEST(DifferentialMemo, ApolloKeptBoxEdges) {
   };
 
   const ApolloRadii radii = kApolloRadii[0];
-  // Each sweep's boxes reach down most of the levels its points share.
+  // Each sweep's points skip, on average, the tests of more than
+  // leastSkipped levels each: the boxes reach down most of the levels that
+  // neighbours share.
   const struct {
     PlanePoint centre;
     double width;
-    int32_t leastBoxed;
-  } windows[] = {{{-0.036985331645101975, 0.09195348009873582}, 1e-6, 6},
+    int32_t leastSkipped;
+  } windows[] = {{{-0.036985331645101975, 0.09195348009873582}, 1e-6, 8},
                  {{0.035483739253714154, -0.11074522813182643}, 3e-5, 4},
                  {{-0.036985331645101975, 0.09195348009873582}, 1e-9, 12}};
   for (const auto& window : windows) {
@@ -811,11 +813,10 @@ TEST(DifferentialMemo, ApolloKeptBoxEdges) {
     MemoSequence sweep("ApolloCircles memo, a sweep before the box edges");
     for (size_t i = 0; i < points.size(); ++i) {
       sweep.Compare(radii, points[i].x, points[i].y, 250);
-      if ((i + 1) % (points.size() / 4) == 0) {
-        EXPECT_GE(sweep.memo().boxedLevels, window.leastBoxed) << "a sweep of a window " << window.width << " wide";
-        probeBoxes(sweep, radii);
-      }
+      if ((i + 1) % (points.size() / 4) == 0) probeBoxes(sweep, radii);
     }
+    EXPECT_GT(sweep.skippedLevels(), window.leastSkipped * sweep.calls())
+        << "a sweep of a window " << window.width << " wide";
   }
 
   Random random(8);
