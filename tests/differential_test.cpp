@@ -975,7 +975,6 @@ TEST(DifferentialMemo, ApolloQuietInAThreadThatTraps) {
     const auto memo = std::make_unique<ApolloMemo>();
     std::thread([&] {
       constexpr unsigned kDefaultMxcsr = 0x1F80, kDelphiMxcsr = 0x1900;
-      _mm_setcsr(kDelphiMxcsr);
       for (size_t i = 0; i < points.size(); ++i) {
         const PlanePoint p = points[i];
         _mm_setcsr(kDefaultMxcsr);
