@@ -8,7 +8,7 @@
 // catch every read or write outside what the exports were given.
 //
 // Input: operations one after another, at most kMostOperations, each an
-// opcode byte (taken modulo 8), a slot byte (modulo 4) and a payload of fixed
+// opcode byte (taken modulo 9), a slot byte (modulo 4) and a payload of fixed
 // size; bytes past the end read as zero, and the input ends the sequence.
 // Little-endian:
 //   0 new        int32 formula                              (6 bytes in all)
@@ -32,12 +32,21 @@
 //                                                           (14 bytes)
 //   7 nudge      int8 d1, d2, d3, uint8 shift: the slot's block's radii moved
 //                by d * 2^(shift % 56) doubles each          (6 bytes)
-// A limit of operations 5 and 6 is a mode byte and an int32 v: by mode modulo
-// 4, v itself, the last point's limit plus int8(v), its count plus int8(v)
-// (below what the thread's memo of that descent keeps, or just above), or
-// 1 + v modulo 64.  Operations 5 to 7 aim at what a thread keeps of its last
-// descent: neighbours of deep points, the rims and edges of the figures they
-// passed, limits that end a descent inside the kept levels, and radii that
+//   8 box        uint8 back, uint8 side, uint16 where, int8 dx, int8 dy,
+//                limit (below): an Apollo Circles point, with the slot's
+//                block, on a side of a box that the calling thread keeps of
+//                its Apollo Circles levels, `back` boxes above the deepest
+//                (wrapping over the kept ones), by side % 4 the left, right,
+//                lower or upper side, where / 0xFFFF of the way along it
+//                (0 and 0xFFFF its corners), nudged by dx and dy doubles
+//                                                           (13 bytes)
+// A limit of operations 5, 6 and 8 is a mode byte and an int32 v: by mode
+// modulo 4, v itself, the last point's limit plus int8(v), its count plus
+// int8(v) (below what the thread's memo of that descent keeps, or just
+// above), or 1 + v modulo 64.  Operations 5 to 8 aim at what a thread keeps
+// of its last descent: neighbours of deep points, the rims and edges of the
+// figures they passed, the edges of the boxes below which a descent is taken
+// up, limits that end a descent inside the kept levels, and radii that
 // change by one double under the same block.
 // A host size past 2^20 is folded below it.  Host bytes are placed so that
 // they end where the page that faults begins: as many as the host size says,
@@ -58,6 +67,7 @@
 #include "point_requests.h"
 #include "reference.h"
 #include "tessellum.h"
+#include "thread_state.h"
 
 using namespace tessellum;
 
@@ -456,7 +466,29 @@ class Slots {
   ApolloParams* blocks_[kSlots] = {};
 };
 
-enum Operation { kNew, kAdopt, kFree, kRewrite, kPoint, kNear, kRim, kNudge, kOperations };
+// A point of a side of the box of the calling thread's kept Apollo Circles
+// levels `back` boxes above the deepest (wrapping over the kept boxes), by
+// side % 4 the left, right, lower or upper one, where / 0xFFFF of the way
+// along it from its lower or left corner, both corners exactly.  False where
+// the thread keeps no box.
+bool BoxEdgePoint(uint8_t back, uint8_t side, uint16_t where, double& x, double& y) {
+  const ThreadState* state = CurrentThreadState();
+  if (state == nullptr || state->apollo.boxedLevels == 0) return false;
+  const int32_t boxed = state->apollo.boxedLevels;
+  const apollo::Box& box = state->apollo.boxes[boxed - 1 - back % boxed];
+  const auto along = [where](double low, double high) {
+    return where == 0xFFFF ? high : low + where * (high - low) / 0xFFFF;
+  };
+  switch (side % 4) {
+    case 0: x = box.xLow, y = along(box.yLow, box.yHigh); break;
+    case 1: x = box.xHigh, y = along(box.yLow, box.yHigh); break;
+    case 2: x = along(box.xLow, box.xHigh), y = box.yLow; break;
+    default: x = along(box.xLow, box.xHigh), y = box.yHigh; break;
+  }
+  return true;
+}
+
+enum Operation { kNew, kAdopt, kFree, kRewrite, kPoint, kNear, kRim, kNudge, kBox, kOperations };
 
 // A point in the default floating-point state, remembered as the last.
 void CheckNearPoint(int32_t formula, int32_t limit, double x, double y, const ApolloParams* block,
@@ -564,6 +596,17 @@ void Run(Input& input) {
         double x, y;
         if (lastOf[formula].any && RimPoint(formula, lastOf[formula], block, back, which, where, x, y)) {
           CheckNearPoint(formula, limit, Step(x, dx), Step(y, dy), block, last, lastOf[formula]);
+        }
+        break;
+      }
+      case kBox: {
+        const uint8_t back = input.Read<uint8_t>(), side = input.Read<uint8_t>();
+        const uint16_t where = input.Read<uint16_t>();
+        const int64_t dx = input.Read<int8_t>(), dy = input.Read<int8_t>();
+        const int32_t limit = ReadLimit(input, lastOf[ApolloCircles]);
+        double x, y;
+        if (BoxEdgePoint(back, side, where, x, y)) {
+          CheckNearPoint(ApolloCircles, limit, Step(x, dx), Step(y, dy), block, last, lastOf[ApolloCircles]);
         }
         break;
       }

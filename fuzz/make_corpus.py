@@ -8,9 +8,9 @@ import math
 import os
 import struct
 
-NEW, ADOPT, FREE, REWRITE, POINT, NEAR, RIM, NUDGE = range(8)
+NEW, ADOPT, FREE, REWRITE, POINT, NEAR, RIM, NUDGE, BOX = range(9)
 SIERPINSKI, APOLLO = 1, 2
-# How operations NEAR and RIM read their limit.
+# How operations NEAR, RIM and BOX read their limit.
 LIMIT, LAST_LIMIT_PLUS, LAST_COUNT_PLUS, SMALL = range(4)
 INT32_MAX = 2**31 - 1
 INT32_MIN = -2**31
@@ -57,6 +57,25 @@ def rim(slot, formula, back, which, where, dx=0, dy=0, mode=LAST_LIMIT_PLUS, v=0
 
 def nudge(slot, d1, d2, d3, shift=0):
     return struct.pack("<BBbbbB", NUDGE, slot, d1, d2, d3, shift)
+
+
+def box(slot, back, side, where, dx=0, dy=0, mode=LAST_LIMIT_PLUS, v=0):
+    """A point of a side (0-3: left, right, lower, upper) of the thread's kept
+    Apollo Circles box `back` boxes above the deepest, where / 0xFFFF of the
+    way along it (0 and 0xFFFF its corners), nudged by dx and dy doubles."""
+    return struct.pack("<BBBBHbbBi", BOX, slot, back, side, where, dx, dy, mode, v)
+
+
+def rows_from_last(slot, columns, rows, shift):
+    """The points of a window whose top left corner is the last point, row by
+    row as a view's pixels come, 2^shift doubles apart: each a NEAR step from
+    the one before."""
+    steps = []
+    for row in range(rows):
+        if row:
+            steps.append(near(slot, APOLLO, 1 - columns, -1, shift))
+        steps += [near(slot, APOLLO, 1, 0, shift)] * (columns - 1)
+    return b"".join(steps)
 
 
 def ulp_neighbours(slot, formula):
@@ -183,6 +202,29 @@ SEEDS = {
     + rim(0, APOLLO, 0, 3, 0x4000)
     + nudge(0, 0, 0, 1, shift=40)
     + near(0, APOLLO, 0, 1),
+    # Deep points in row order, which build boxes below which the next
+    # points' descents are taken up, then points on and one and two doubles
+    # to either side of the boxes' sides and corners: the deepest box, boxes
+    # above it, and limits that the kept depth below a box passes.
+    "apollo_deep_rows_then_deepest_box_corners": new(0)
+    + point(0, APOLLO, 250, *APOLLO_DEEP)
+    + rows_from_last(0, 4, 3, 30)
+    + b"".join(box(0, 0, side, where, dx, dy)
+               for side, where, dx, dy in ((0, 0, -1, 0), (0, 0, 1, 1), (1, 0xFFFF, 2, 0), (1, 0xFFFF, -2, -1),
+                                           (2, 0xFFFF, 0, -1), (3, 0, 0, 2), (3, 0, -1, -2), (2, 0x8000, 0, 1))),
+    "apollo_deep_rows_then_box_sides_above": new(0)
+    + point(0, APOLLO, 250, *APOLLO_DEEP)
+    + rows_from_last(0, 4, 3, 24)
+    + b"".join(box(0, back, side, 0x5555 * (back % 4), dx, dy)
+               for back, side, dx, dy in ((1, 0, 1, 0), (2, 1, -1, 0), (3, 2, 0, 1), (4, 3, 0, -1), (6, 0, -2, 0),
+                                          (8, 1, 2, 0), (12, 2, 0, -2), (16, 3, 0, 2), (0, 0, 0, 0))),
+    "apollo_deep_rows_then_box_edges_below_the_limit": new(0)
+    + point(0, APOLLO, 250, *APOLLO_DEEP)
+    + rows_from_last(0, 4, 3, 30)
+    + b"".join(box(0, back, side, 0x4000, dx, dy, mode=LAST_COUNT_PLUS, v=v)
+               for back, side, dx, dy, v in ((0, 0, 1, 0, -1), (0, 1, -1, 0, -3), (1, 2, 0, 1, -6),
+                                             (2, 3, 0, -1, -10), (3, 0, 1, 1, -15), (0, 1, -2, 0, 0),
+                                             (4, 2, 0, 2, -20), (0, 3, 0, -2, -2))),
     "apollo_deep_two_blocks_alternating": new(0)
     + new(1)
     + rewrite(1, (1.0, 0.5, 0.25))

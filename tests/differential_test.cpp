@@ -1,9 +1,10 @@
 // The product's formulas, restructured for speed, against the literal
 // implementation kept in tests/reference: every count must be identical.  The
 // points are grids over whole figures and deep windows, and points on and
-// next to the rims and edges that the descents test, each also moved by one
-// and two units in the last place in either coordinate, where the counts
-// depend on the last bits of every operation.
+// next to the rims and edges that the descents test and the edges of the
+// boxes below which a memo's descent is taken up, each also moved by one and
+// two units in the last place in either coordinate, where the counts depend
+// on the last bits of every operation.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -24,6 +25,8 @@
 #include <xmmintrin.h>
 
 #include "apollo_circles/apollo_memo.h"
+#include "apollo_circles/kept_boxes.h"
+#include "apollo_circles/level_tests.h"
 #include "formula_table.h"
 #include "sierpinski/sierpinski_memo.h"
 #include "special_values.h"
@@ -522,25 +525,64 @@ TEST(Differential, ApolloConcentricChain) {
   EXPECT_LT(elapsed.count(), 1.0) << "seconds for the largest limit";
 }
 
+// The level at which the product takes the descent of the point up below the
+// deepest kept box that holds it (lemma C18), or 0 where it descends from the
+// top: the path of a count with the memo, whose configuration must be the
+// radii's, the point in none of the starting circles and the limit one at
+// which a descent begins.  What lets a test show that its points go that way.
+int32_t TakeUpLevel(const ApolloMemo& memo, ApolloRadii radii, double x, double y, int32_t limit) {
+  const apollo::Point p{x, y};
+  const bool sameRadii = memo.startKnown != 0 && memo.radiusBits[0] == std::bit_cast<uint64_t>(radii.radius1) &&
+                         memo.radiusBits[1] == std::bit_cast<uint64_t>(radii.radius2) &&
+                         memo.radiusBits[2] == std::bit_cast<uint64_t>(radii.radius3);
+  if (!sameRadii || limit <= 3 || memo.keptLevels == 0 || apollo::IsInside(memo.start.circle1, p) ||
+      apollo::IsInside(memo.start.circle2, p) || apollo::IsInside(memo.start.circle3, p)) {
+    return 0;
+  }
+  return apollo::TakeUpLevel(memo, p);
+}
+
 // One memo handed every point of a sequence, as one thread of the module
 // hands its own: each count against the literal implementation's and against
 // the product's without a memo.  What the memo keeps from the points before
-// must never show in a count, whatever they were.
+// must never show in a count, whatever they were.  The sequence counts the
+// points whose descent was taken up below a kept box, the levels they
+// skipped, and those whose limit the kept depth there had passed.
 class MemoSequence {
  public:
   explicit MemoSequence(const std::string& what)
       : literal_(what), bare_(what, "with a memo", "without"), memo_(std::make_unique<ApolloMemo>()) {}
 
-  void Compare(ApolloRadii radii, double x, double y, int32_t limit) {
+  // The level at which the point's descent was taken up below a kept box, 0
+  // where it descended from the top.
+  int32_t Compare(ApolloRadii radii, double x, double y, int32_t limit) {
+    const int32_t takeUp = TakeUpLevel(*memo_, radii, x, y, limit);
+    ++calls_;
+    if (takeUp > 0) {
+      ++takenUp_;
+      skippedLevels_ += takeUp;
+      if (limit < memo_->levels[takeUp].depth) ++takenUpPastLimit_;
+    }
     const int32_t kept = CalcApolloCircles(x, y, limit, radii, memo_.get());
     literal_.Expect(x, y, limit, kept, reference::CalcApolloCircles(x, y, limit, radii));
     bare_.Expect(x, y, limit, kept, CalcApolloCircles(x, y, limit, radii, nullptr));
+    return takeUp;
   }
+
+  ApolloMemo& memo() { return *memo_; }
+  int64_t calls() const { return calls_; }
+  int64_t takenUp() const { return takenUp_; }
+  int64_t skippedLevels() const { return skippedLevels_; }
+  int64_t takenUpPastLimit() const { return takenUpPastLimit_; }
 
  private:
   Comparison literal_;
   Comparison bare_;
   std::unique_ptr<ApolloMemo> memo_;
+  int64_t calls_ = 0;
+  int64_t takenUp_ = 0;
+  int64_t skippedLevels_ = 0;
+  int64_t takenUpPastLimit_ = 0;
 };
 
 struct PlanePoint {
@@ -554,32 +596,100 @@ std::vector<PlanePoint> GridPoints(double centreX, double centreY, double width,
   return points;
 }
 
-// The deep windows and the whole figure, in row order, reversed and shuffled,
-// each order through one memo, and in row order again with the limit changing
-// from point to point, which the kept levels must not carry over.
-TEST(DifferentialMemo, ApolloOrders) {
-  const ApolloRadii radii = kApolloRadii[0];
-  const std::vector<PlanePoint> windows[] = {
-      GridPoints(-0.036985331645101975, 0.09195348009873582, 1e-6, 160, 90),
-      GridPoints(0.035483739253714154, -0.11074522813182643, 3e-5, 160, 90),
-      GridPoints(-0.036985331645101975, 0.09195348009873582, 1e-9, 120, 68),
-      GridPoints(-0.34, -0.24, 3.3, 160, 90),
-  };
-  Random random(5);
-  for (const std::vector<PlanePoint>& window : windows) {
-    const std::vector<PlanePoint> reversed(window.rbegin(), window.rend());
-    std::vector<PlanePoint> shuffled = window;
-    for (size_t i = shuffled.size() - 1; i > 0; --i) std::swap(shuffled[i], shuffled[random.Below(int(i + 1))]);
-    const std::pair<const char*, const std::vector<PlanePoint>*> orders[] = {
-        {"rows", &window}, {"reversed", &reversed}, {"shuffled", &shuffled}};
-    for (const auto& [name, order] : orders) {
-      MemoSequence sequence(std::string("ApolloCircles memo, ") + name);
-      for (const PlanePoint& p : *order) sequence.Compare(radii, p.x, p.y, 250);
+// The orders in which a host may visit the pixels of a view of columns by
+// rows, as indexes into its points in row order: rows, reversed, columns,
+// tiles (a partial one at the right and bottom edges), rows alternating in
+// direction, the interlaced passes of every 8th row and column first, and
+// shuffled.  Which boxes a point finds depends on the point before.
+struct VisitOrder {
+  const char* name;
+  std::vector<int32_t> indexes;
+  bool neighbours;  // whether each point but a few comes next to the one before
+};
+
+// The interlaced pass of the line v: 0 for every 8th line, then 1 for those
+// halfway between, 2 and 3 for the quarters, 4 to 7 for the rest.
+int32_t InterlacedPass(int32_t v) { return (v & 1) << 2 | (v & 2) | (v >> 2 & 1); }
+
+std::vector<VisitOrder> VisitOrders(int32_t columns, int32_t rows, Random& random) {
+  constexpr int32_t kTile = 16;
+  const auto at = [columns](int32_t column, int32_t row) { return row * columns + column; };
+  std::vector<int32_t> byRows, byColumns, tiles, serpentine;
+  for (int32_t row = 0; row < rows; ++row) {
+    for (int32_t column = 0; column < columns; ++column) {
+      byRows.push_back(at(column, row));
+      serpentine.push_back(at(row % 2 == 0 ? column : columns - 1 - column, row));
     }
-    MemoSequence changingLimits("ApolloCircles memo, limits changing");
-    const int32_t limits[] = {250, 7, 3, 40, 4, 1000, 5, 6, 12, -1, 100};
-    for (size_t i = 0; i < window.size(); ++i) {
-      changingLimits.Compare(radii, window[i].x, window[i].y, limits[i % std::size(limits)]);
+  }
+  for (int32_t column = 0; column < columns; ++column) {
+    for (int32_t row = 0; row < rows; ++row) byColumns.push_back(at(column, row));
+  }
+  for (int32_t top = 0; top < rows; top += kTile) {
+    for (int32_t left = 0; left < columns; left += kTile) {
+      for (int32_t row = top; row < std::min(top + kTile, rows); ++row) {
+        for (int32_t column = left; column < std::min(left + kTile, columns); ++column) {
+          tiles.push_back(at(column, row));
+        }
+      }
+    }
+  }
+  std::vector<int32_t> interlaced = byRows;
+  const auto pass = [columns](int32_t i) {
+    return std::pair(InterlacedPass(i / columns % 8), InterlacedPass(i % columns % 8));
+  };
+  std::stable_sort(interlaced.begin(), interlaced.end(), [&](int32_t i, int32_t j) { return pass(i) < pass(j); });
+  std::vector<int32_t> shuffled = byRows;
+  for (size_t i = shuffled.size() - 1; i > 0; --i) std::swap(shuffled[i], shuffled[random.Below(int(i + 1))]);
+  return {{"rows", byRows, true},
+          {"reversed", std::vector<int32_t>(byRows.rbegin(), byRows.rend()), true},
+          {"columns", byColumns, true},
+          {"tiles", tiles, true},
+          {"serpentine", serpentine, true},
+          {"interlaced", interlaced, false},
+          {"shuffled", shuffled, false}};
+}
+
+// The deep windows and the whole figure, each visit order through one memo,
+// at one limit and with the limit changing from point to point, which the
+// kept levels must not carry over: a point taken up below a kept box whose
+// depth there has passed its limit counts the limit.  In the orders in which
+// each point but a few comes next to the one before, the points of the deep
+// windows skip the tests of more than 5 levels each, on average.
+TEST(DifferentialMemo, ApolloOrders) {
+  struct Window {
+    PlanePoint centre;
+    double width;
+    int32_t columns;
+    int32_t rows;
+    bool deep;
+  };
+  const Window windows[] = {
+      {{-0.036985331645101975, 0.09195348009873582}, 1e-6, 160, 90, true},
+      {{0.035483739253714154, -0.11074522813182643}, 3e-5, 160, 90, true},
+      {{-0.036985331645101975, 0.09195348009873582}, 1e-9, 120, 68, true},
+      {{-0.34, -0.24}, 3.3, 160, 90, false},
+  };
+  const ApolloRadii radii = kApolloRadii[0];
+  const int32_t changingLimits[] = {250, 7, 3, 40, 4, 1000, 5, 6, 12, -1, 100};
+  Random random(5);
+  for (const Window& window : windows) {
+    const std::vector<PlanePoint> points =
+        GridPoints(window.centre.x, window.centre.y, window.width, window.columns, window.rows);
+    for (const VisitOrder& order : VisitOrders(window.columns, window.rows, random)) {
+      SCOPED_TRACE(testing::Message() << order.name << ", a window " << window.width << " wide");
+      MemoSequence atOneLimit(std::string("ApolloCircles memo, ") + order.name);
+      MemoSequence changing(std::string("ApolloCircles memo, limits changing, ") + order.name);
+      for (size_t i = 0; i < order.indexes.size(); ++i) {
+        const PlanePoint p = points[size_t(order.indexes[i])];
+        atOneLimit.Compare(radii, p.x, p.y, 250);
+        changing.Compare(radii, p.x, p.y, changingLimits[i % std::size(changingLimits)]);
+      }
+      if (window.deep && order.neighbours) {
+        EXPECT_GT(atOneLimit.skippedLevels(), 5 * atOneLimit.calls());
+      }
+      if (window.deep) {
+        EXPECT_GT(changing.takenUpPastLimit(), 0);
+      }
     }
   }
   // The other radii sets, over the whole figure in row order.
@@ -593,9 +703,13 @@ TEST(DifferentialMemo, ApolloOrders) {
 // after a point deep inside the circle it lies on, and again right after the
 // centre of the next circle of the path, below the point's level: the memo
 // then holds a descent that shares the point's levels down to its own, and
-// the point parts from it exactly where its last bits decide.
+// the point parts from it exactly where its last bits decide.  Then, after
+// that centre, the nudged points one after the other, as a view's pixels
+// come: each finds the boxes its neighbour built about itself, and takes up
+// its descent below them, many at the level of the circle or gap it lies on.
 TEST(DifferentialMemo, ApolloRimsAfterDeepPoints) {
   MemoSequence sequence("ApolloCircles memo, rims after deep points");
+  int64_t nudged = 0, takenUp = 0, atOwnLevel = 0;
   Random random(6);
   for (const ApolloRadii& radii : kApolloRadii) {
     const reference::StartingGap start = reference::MovedStartingCircles(radii);
@@ -607,13 +721,21 @@ TEST(DifferentialMemo, ApolloRimsAfterDeepPoints) {
         const Circle next[3][3] = {{a, b, d}, {a, c, d}, {b, c, d}};
         const int step = random.Below(3);
         const Circle deeper = reference::InnerTangentCircle(next[step][0], next[step][1], next[step][2]);
+        const auto compare = [&](double x, double y) {
+          const int32_t takeUp = sequence.Compare(radii, x, y, 250);
+          ++nudged;
+          takenUp += takeUp > 0;
+          atOwnLevel += takeUp > 0 && takeUp == level;
+        };
         const auto compareAfter = [&](Circle primer, reference::Point p) {
           Comparison::Nudged(p.x, p.y, [&](double x, double y) {
             sequence.Compare(radii, primer.x, primer.y, 250);
-            sequence.Compare(radii, x, y, 250);
+            compare(x, y);
             sequence.Compare(radii, deeper.x, deeper.y, 250);
-            sequence.Compare(radii, x, y, 250);
+            compare(x, y);
           });
+          sequence.Compare(radii, deeper.x, deeper.y, 250);
+          Comparison::Nudged(p.x, p.y, compare);
         };
         for (int i = 0; i < 3; ++i) {
           const double angle = random.Uniform(0.0, 6.283185307179586);
@@ -635,6 +757,91 @@ TEST(DifferentialMemo, ApolloRimsAfterDeepPoints) {
       }
     }
   }
+  // Guards against sequences whose nudged points descend from the top, or
+  // take up only far above their own levels.
+  EXPECT_GT(takenUp, nudged / 4);
+  EXPECT_GT(atOwnLevel, nudged / 20);
+}
+
+// The boundaries of the kept boxes (lemma C18), once deep points have built
+// them: the corners and the middles of the sides of each box, each nudged by
+// up to two doubles either way in x and in y, each counted with the memo as
+// the boxes left it.  A point just inside a box takes its descent up below
+// the box's level, one just outside walks that level or takes up above it.
+// Each at the limit of a view, and at the depth of the level below the box
+// and one less, where a point inside counts the limit at once.  The boxes
+// come of row-order sweeps over deep windows, stopped at points spread over
+// the sweep, and of points about the deepest circle of random paths, each
+// called after the one before as a neighbour in a view would be.
+TEST(DifferentialMemo, ApolloKeptBoxEdges) {
+  MemoSequence probes("ApolloCircles memo, kept box edges");
+  int32_t deepest = 0;
+  const auto probeBoxes = [&](MemoSequence& built, ApolloRadii radii) {
+    const auto kept = std::make_unique<ApolloMemo>(built.memo());
+    deepest = std::max(deepest, kept->boxedLevels);
+    for (int32_t i = 0; i < kept->boxedLevels; ++i) {
+      const apollo::Box& box = kept->boxes[i];
+      const double middleX = 0.5 * (box.xLow + box.xHigh), middleY = 0.5 * (box.yLow + box.yHigh);
+      const PlanePoint onEdges[] = {{box.xLow, box.yLow},  {box.xLow, box.yHigh}, {box.xHigh, box.yLow},
+                                    {box.xHigh, box.yHigh}, {box.xLow, middleY},    {box.xHigh, middleY},
+                                    {middleX, box.yLow},    {middleX, box.yHigh}};
+      const int32_t below = kept->levels[i + 1].depth;
+      for (const PlanePoint& p : onEdges) {
+        Comparison::Nudged(p.x, p.y, [&](double x, double y) {
+          for (int32_t limit : {250, below, below - 1}) {
+            probes.memo() = *kept;
+            probes.Compare(radii, x, y, limit);
+          }
+        });
+      }
+    }
+  };
+
+  const ApolloRadii radii = kApolloRadii[0];
+  // Each sweep's points skip, on average, the tests of more than
+  // leastSkipped levels each: the boxes reach down most of the levels that
+  // neighbours share.
+  const struct {
+    PlanePoint centre;
+    double width;
+    int32_t leastSkipped;
+  } windows[] = {{{-0.036985331645101975, 0.09195348009873582}, 1e-6, 8},
+                 {{0.035483739253714154, -0.11074522813182643}, 3e-5, 4},
+                 {{-0.036985331645101975, 0.09195348009873582}, 1e-9, 12}};
+  for (const auto& window : windows) {
+    const std::vector<PlanePoint> points = GridPoints(window.centre.x, window.centre.y, window.width, 96, 54);
+    MemoSequence sweep("ApolloCircles memo, a sweep before the box edges");
+    for (size_t i = 0; i < points.size(); ++i) {
+      sweep.Compare(radii, points[i].x, points[i].y, 250);
+      if ((i + 1) % (points.size() / 4) == 0) probeBoxes(sweep, radii);
+    }
+    EXPECT_GT(sweep.skippedLevels(), window.leastSkipped * sweep.calls())
+        << "a sweep of a window " << window.width << " wide";
+  }
+
+  Random random(8);
+  for (const ApolloRadii& pathRadii : kApolloRadii) {
+    const reference::StartingGap start = reference::MovedStartingCircles(pathRadii);
+    for (int path = 0; path < 4; ++path) {
+      Circle a = start.circle1, b = start.circle2, c = start.circle3;
+      const int depth = 8 + random.Below(16);
+      for (int level = 0; level < depth; ++level) {
+        reference::EnterSmallerGap(a, b, c, reference::InnerTangentCircle(a, b, c), random.Below(3));
+      }
+      const Circle d = reference::InnerTangentCircle(a, b, c);
+      MemoSequence about("ApolloCircles memo, about a deep circle before the box edges");
+      for (int row = -1; row <= 1; ++row) {
+        for (int column = -1; column <= 1; ++column) {
+          about.Compare(pathRadii, d.x + column * 0.25 * d.radius, d.y + row * 0.25 * d.radius, 250);
+        }
+      }
+      probeBoxes(about, pathRadii);
+    }
+  }
+  // Guards against boxes that hold none of the points just inside them.
+  EXPECT_GT(deepest, 15);
+  EXPECT_GT(probes.takenUp(), probes.calls() / 2);
+  EXPECT_GT(probes.takenUpPastLimit(), probes.calls() / 8);
 }
 
 // Two parameter blocks with different radii alternating in one thread, and a
@@ -728,7 +935,10 @@ TEST(DifferentialMemo, ApolloDeeperThanKept) {
 // wherever it answers, and gives up where its bounds end.  It gives up here
 // as the exports do, and counts in the default environment with the same
 // memo; every third point is first counted there too, as a host that changes
-// its thread's state between calls would.
+// its thread's state between calls would.  In the deep window, the points
+// that the quiet count sees right after another quiet count skip, on average,
+// the tests of more than 5 levels each: the quiet descent builds boxes and
+// takes its descents up below them.
 TEST(DifferentialMemo, ApolloQuietInAThreadThatTraps) {
   struct Case {
     const char* what;
@@ -737,19 +947,20 @@ TEST(DifferentialMemo, ApolloQuietInAThreadThatTraps) {
     double width;
     int32_t limit;
     size_t expectedGiveUps;  // SIZE_MAX: more than 1; 0: every point
+    bool takesUp;            // whether the quiet counts skip more than 5 levels each
   };
   const Case cases[] = {
-      {"a deep window", kDefaultRadii, {-0.036985331645101975, 0.09195348009873582}, 1e-6, 250, 1},
-      {"the whole figure", kDefaultRadii, {-0.34, -0.24}, 3.3, 250, 1},
-      {"radii 1e12 apart", {1e12, 1.0, 1e-12}, {-0.34, -0.24}, 3.3, 250, 1},
+      {"a deep window", kDefaultRadii, {-0.036985331645101975, 0.09195348009873582}, 1e-6, 250, 1, true},
+      {"the whole figure", kDefaultRadii, {-0.34, -0.24}, 3.3, 250, 1, false},
+      {"radii 1e12 apart", {1e12, 1.0, 1e-12}, {-0.34, -0.24}, 3.3, 250, 1, false},
       // Radii 2^56 and 2^47 apart: the descents next to the smallest circle
       // leave the bounds, the others keep within them.
       {"radii 2^56 apart", {0x1.46ba7ca4b208dp-43, 0x1.7d7d606410968p+13, 0x1.8d967bd9a288dp-90}, {0.0, 0.0},
-       0x1.8p15, 2000, SIZE_MAX},
+       0x1.8p15, 2000, SIZE_MAX, false},
       // The angle's cosine rounds past 1: the starting configuration is NaN.
-      {"a radius 2^390 times smaller", {1.0, 1.0, 0x1p-390}, {0.0, 0.0}, 1e-3, 250, 0},
-      {"radii near the largest", {0x1p61, 0x1p60, 0x1p59}, {0.0, 0.0}, 0x1p62, 250, 1},
-      {"a radius beyond the largest", {0x1p63, 1.0, 1.0}, {0.0, 0.0}, 3.3, 250, 0},
+      {"a radius 2^390 times smaller", {1.0, 1.0, 0x1p-390}, {0.0, 0.0}, 1e-3, 250, 0, false},
+      {"radii near the largest", {0x1p61, 0x1p60, 0x1p59}, {0.0, 0.0}, 0x1p62, 250, 1, false},
+      {"a radius beyond the largest", {0x1p63, 1.0, 1.0}, {0.0, 0.0}, 3.3, 250, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -760,18 +971,22 @@ TEST(DifferentialMemo, ApolloQuietInAThreadThatTraps) {
       literal.push_back(reference::CalcApolloCircles(x, y, c.limit, c.radii));
     });
     std::vector<int32_t> counts(points.size());
-    size_t gaveUp = 0;
+    size_t gaveUp = 0, afterQuiet = 0, skippedLevels = 0;
     const auto memo = std::make_unique<ApolloMemo>();
     std::thread([&] {
       constexpr unsigned kDefaultMxcsr = 0x1F80, kDelphiMxcsr = 0x1900;
-      _mm_setcsr(kDelphiMxcsr);
       for (size_t i = 0; i < points.size(); ++i) {
         const PlanePoint p = points[i];
+        _mm_setcsr(kDefaultMxcsr);
         if (i % 3 == 2) {
-          _mm_setcsr(kDefaultMxcsr);
           CalcApolloCircles(p.x, p.y, c.limit, c.radii, memo.get());
-          _mm_setcsr(kDelphiMxcsr);
+        } else {
+          ++afterQuiet;
+          if (memo->startQuiet != 0 && memo->levelsQuiet != 0) {
+            skippedLevels += size_t(TakeUpLevel(*memo, c.radii, p.x, p.y, c.limit));
+          }
         }
+        _mm_setcsr(kDelphiMxcsr);
         if (!CalcApolloCirclesQuietly(p.x, p.y, c.limit, c.radii, memo.get(), counts[i])) {
           ++gaveUp;
           _mm_setcsr(kDefaultMxcsr);
@@ -791,6 +1006,9 @@ TEST(DifferentialMemo, ApolloQuietInAThreadThatTraps) {
       EXPECT_LT(gaveUp, points.size());
     } else {
       EXPECT_EQ(gaveUp, c.expectedGiveUps == 0 ? points.size() : c.expectedGiveUps);
+    }
+    if (c.takesUp) {
+      EXPECT_GT(skippedLevels, 5 * afterQuiet);
     }
   }
   // No memo: nothing to count quietly with.
