@@ -170,8 +170,15 @@ bool PendingFile::Open(const std::string& path, std::string& error) {
   // the same stem, is neither opened nor replaced.
   std::string reason;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string suffix =
-        "." + std::to_string(ProcessId()) + (attempt > 0 ? "-" + std::to_string(attempt) : "") + ".part";
+    // Appended piece by piece: GCC 12 warns of an overlapping copy, wrongly,
+    // in the same suffix built with operator+ from a literal.
+    std::string suffix = ".";
+    suffix += std::to_string(ProcessId());
+    if (attempt > 0) {
+      suffix += '-';
+      suffix += std::to_string(attempt);
+    }
+    suffix += ".part";
     const size_t room = limit - std::min(limit, NameLength(suffix));
     temporaryPath_ = folder + (NameLength(name) > room ? NameCut(name, room) : name) + suffix;
     bool exists = false;
