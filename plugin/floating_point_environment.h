@@ -125,8 +125,8 @@ int32_t InDefaultFloatingPointEnvironment(Compute compute, ComputeQuietly comput
 // one of the states of the quiet points and the point is one, computed as
 // computeQuietly would compute it.  Either is right whatever the caller's
 // state, and loading a value that changes no mask of the caller's costs
-// little; a branch on the value that stmxcsr stores waits for stmxcsr, which
-// on the point path cost as much as stmxcsr itself.  Elsewhere the three
+// little; a branch on the value that stmxcsr stores waits for stmxcsr, and
+// holds up the whole point behind it.  Elsewhere the three
 // cases above decide.  MXCSR's value loaded either way lies in memory that
 // nothing has stored to during the call: see kMxcsrDefaultInMemory.
 template <typename QuietAt, typename Compute>

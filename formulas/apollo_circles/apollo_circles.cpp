@@ -628,8 +628,9 @@ int32_t Descend(const apollo::StartingConfiguration& start, Point p, int32_t max
 template <typename Bounds>
 bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIterations, ApolloMemo* memo,
              const Bounds& bounds, int32_t& count) {
-  // The gap is assigned where the computed levels begin: zeroed here, it
-  // would cost a point taken up deep a quarter of its time.
+  // The gap is first read where the computed levels begin, and assigned
+  // there: zeroed here, on every call, it would stall the points that are
+  // taken up deep and compute no level at all.
   Descent descent;
   descent.known = 0;
   descent.depth = 3;
@@ -729,23 +730,15 @@ bool Descend(const apollo::StartingConfiguration& start, Point p, int32_t maxIte
   return apollo::StartingConfiguration{circle1, circle2, circle3, curvatures, firstRadius};
 }
 
-// A radius within the quiet descent's bounds, by its bits, which may be those
-// of a NaN (lemma C7).
-bool IsQuietRadiusBits(double r) {
-  const uint64_t bits = std::bit_cast<uint64_t>(r);
-  return bits >= std::bit_cast<uint64_t>(quiet_descent::kSmallestRadius) &&
-         bits <= std::bit_cast<uint64_t>(quiet_descent::kLargestRadius);
-}
-
 // Whether the starting configuration lies within the quiet descent's bounds,
 // by bits alone (lemma C7): computed in any thread, it may hold NaNs.
 bool IsQuietCircleBits(Circle circle) {
-  return IsQuietRadiusBits(circle.radius) && MagnitudeBelowPowerOfTwo<64>(circle.x) &&
+  return quiet_descent::IsRadiusByBits(circle.radius) && MagnitudeBelowPowerOfTwo<64>(circle.x) &&
          MagnitudeBelowPowerOfTwo<64>(circle.y);
 }
 
 bool IsQuietStart(const apollo::StartingConfiguration& start) {
-  return IsQuietRadiusBits(start.firstRadius) && IsQuietCircleBits(start.circle1) &&
+  return quiet_descent::IsRadiusByBits(start.firstRadius) && IsQuietCircleBits(start.circle1) &&
          IsQuietCircleBits(start.circle2) && IsQuietCircleBits(start.circle3);
 }
 

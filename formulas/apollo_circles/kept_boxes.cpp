@@ -148,12 +148,7 @@ bool InsideThroughout(Circle circle, const Box& box) {
 }
 
 // What lemma C18 (3) asks of a value before the box is built from it.
-bool InBounds(Point p) { return MagnitudeBelowPowerOfTwo<64>(p.x) && MagnitudeBelowPowerOfTwo<64>(p.y); }
-bool RadiusInBounds(double r) {
-  const uint64_t bits = std::bit_cast<uint64_t>(r);
-  return bits >= std::bit_cast<uint64_t>(quiet_descent::kSmallestRadius) &&
-         bits <= std::bit_cast<uint64_t>(quiet_descent::kLargestRadius);
-}
+bool InBounds(Point p) { return PointBelowPowerOfTwo<64>(p.x, p.y); }
 
 double PowerOfTwo(int32_t exponent) { return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52); }
 
@@ -185,7 +180,7 @@ int32_t LeastRoomSpanning(Point p, Point last) {
 // bounds.
 bool InnerCircleInBounds(const Level& level, Point p, Point last, Circle& d) {
   d = Circle{level.innerX, level.innerY, level.gap.innerRadius};
-  return InBounds(p) && InBounds(last) && InBounds(Point{d.x, d.y}) && RadiusInBounds(d.radius);
+  return InBounds(p) && InBounds(last) && InBounds(Point{d.x, d.y}) && quiet_descent::IsRadiusByBits(d.radius);
 }
 
 }  // namespace

@@ -96,9 +96,8 @@ inline constexpr int32_t kWidestRoom = 60;
 // A box is built only where its half-width is at least this many times the
 // distance from the point before, in each coordinate.  Fewer steps build
 // boxes that a random order's next points seldom use, more leave row order
-// walking the levels whose boxes would have spanned only a few pixels; of 1,
-// 4, 16 and 64, 4 was near the best in row order and well below the earlier
-// module's time in a random one (bench/README.md).
+// walking the levels whose boxes would have spanned only a few pixels
+// (bench/README.md has the runs that chose the factor).
 inline constexpr double kStepsPerHalfWidth = 4.0;
 
 // Whether the box holds the point; a NaN coordinate is held by none.
@@ -107,8 +106,10 @@ inline bool Holds(const Box& box, Point p) {
 }
 
 inline Box Intersection(const Box& first, const Box& second) {
-  return Box{first.xLow > second.xLow ? first.xLow : second.xLow, first.xHigh < second.xHigh ? first.xHigh : second.xHigh,
-             first.yLow > second.yLow ? first.yLow : second.yLow, first.yHigh < second.yHigh ? first.yHigh : second.yHigh};
+  return Box{first.xLow > second.xLow ? first.xLow : second.xLow,
+             first.xHigh < second.xHigh ? first.xHigh : second.xHigh,
+             first.yLow > second.yLow ? first.yLow : second.yLow,
+             first.yHigh < second.yHigh ? first.yHigh : second.yHigh};
 }
 
 // The level below the deepest kept box that holds the point, where its
@@ -157,7 +158,7 @@ inline bool InKeptEnd(const ApolloMemo& memo, int32_t takeUp, Point p) {
 inline bool ReplacesBoxesBelow(ApolloMemo& memo, int32_t takeUp, Point p, Point last) {
   if (takeUp == memo.boxedLevels) return true;
   const Box& failed = memo.boxes[takeUp];
-  if (!(MagnitudeBelowPowerOfTwo<64>(last.x) && MagnitudeBelowPowerOfTwo<64>(last.y) &&
+  if (!(PointBelowPowerOfTwo<64>(last.x, last.y) &&
         AbsoluteValue(p.x - last.x) * (2.0 * kStepsPerHalfWidth) <= failed.xHigh - failed.xLow &&
         AbsoluteValue(p.y - last.y) * (2.0 * kStepsPerHalfWidth) <= failed.yHigh - failed.yLow)) {
     return false;
@@ -171,7 +172,7 @@ inline bool ReplacesBoxesBelow(ApolloMemo& memo, int32_t takeUp, Point p, Point 
 // the boxes above must then hold `last` already, which is the cheap test.
 inline void ExtendBoxes(ApolloMemo& memo, Point p, Point last) {
   const int32_t level = memo.boxedLevels;
-  if (level > 0 && !(MagnitudeBelowPowerOfTwo<64>(last.x) && MagnitudeBelowPowerOfTwo<64>(last.y) &&
+  if (level > 0 && !(PointBelowPowerOfTwo<64>(last.x, last.y) &&
                      Holds(memo.boxes[level - 1], last))) {
     return;
   }

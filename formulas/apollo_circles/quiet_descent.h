@@ -91,6 +91,7 @@
 
 #include "strict_double.h"
 
+#include <bit>
 #include <cstdint>
 
 #include <emmintrin.h>
@@ -140,6 +141,14 @@ inline bool IsCoordinate(double v) { return AbsoluteValue(v) < kCoordinateBound;
 inline bool IsRadius(double r) { return r >= kSmallestRadius && r <= kLargestRadius; }
 
 inline bool IsDivisor(double v) { return AbsoluteValue(v) >= kSmallestDivisor; }
+
+// IsRadius by the bits alone, for a value that may be a NaN, which an ordered
+// comparison would raise invalid for (lemma C7): a positive double's bits
+// order as its values do, and those of negative numbers and NaNs lie above.
+inline bool IsRadiusByBits(double r) {
+  const uint64_t bits = std::bit_cast<uint64_t>(r);
+  return bits >= std::bit_cast<uint64_t>(kSmallestRadius) && bits <= std::bit_cast<uint64_t>(kLargestRadius);
+}
 
 // Both lanes: IsDivisor of each distance (a distance is not negative), and
 // IsCoordinate of each x and y.
