@@ -17,9 +17,9 @@
 // The product with one piece left out or replaced:
 //   PieceUnguarded    without the guard: computed in the caller's state
 //   PieceStaticState  one state in the module's data instead of the thread's
-//   PieceBranched     the guard that branches on MXCSR's value, as Four
-//                       Circles and Apollo Circles take it, instead of the one
-//                       that switches as the thread's last call found it
+//   PieceBranched     the guard that computes as it is where MXCSR's control
+//                       bits are the default's, and switches elsewhere,
+//                       instead of the one that switches every time
 #include "floating_point_environment.h"
 #include "tessellum.h"
 #include "thread_state.h"
@@ -27,27 +27,22 @@
 namespace tessellum::export_pieces {
 
 #if defined(TESSELLUM_EXPORT_PIECE_Unguarded)
-template <typename Compute, typename ComputeQuietly>
-int32_t Unguarded(Compute compute, ComputeQuietly /*computeQuietly*/) {
-  return compute();
-}
-template <typename QuietAt, typename Compute>
-int32_t Unguarded(uint32_t& /*seenControl*/, QuietAt /*quietAt*/, Compute compute) {
+template <typename Compute>
+int32_t Unguarded(Compute compute) {
   return compute();
 }
 #define InDefaultFloatingPointEnvironment export_pieces::Unguarded
 #elif defined(TESSELLUM_EXPORT_PIECE_Branched)
-template <typename Compute, typename ComputeQuietly>
-int32_t Branched(Compute compute, ComputeQuietly computeQuietly) {
-  return InDefaultFloatingPointEnvironment(compute, computeQuietly);
-}
-template <typename QuietAt, typename Compute>
-int32_t Branched(uint32_t& /*seenControl*/, QuietAt quietAt, Compute compute) {
-  return InDefaultFloatingPointEnvironment(compute, [&](int32_t& count) {
-    if (!quietAt()) return false;
-    count = compute();
-    return true;
-  });
+template <typename Compute>
+int32_t Branched(Compute compute) {
+  uint32_t callerMxcsr;
+  fpenv::StoreMxcsr(callerMxcsr);
+  if ((callerMxcsr & fpenv::kMxcsrControlBits) == fpenv::kMxcsrDefault) return compute();
+  fpenv::LoadMxcsr(fpenv::kMxcsrDefaultInMemory);
+  int32_t count = compute();
+  __asm__ __volatile__("" : "+r"(count) : : "memory");
+  fpenv::LoadMxcsr(callerMxcsr);
+  return count;
 }
 #define InDefaultFloatingPointEnvironment export_pieces::Branched
 #elif defined(TESSELLUM_EXPORT_PIECE_StaticState)
@@ -109,7 +104,6 @@ int32_t TESSELLUM_CDECL CalcPointFloat(int32_t /*formula*/, const PointRequest* 
   if (state == nullptr) return request->maxIterations;
   if constexpr (kPiece == Piece::kState) return state->sierpinski.keptLevels < 0 ? 0 : request->maxIterations;
   return InDefaultFloatingPointEnvironment(
-      state->mxcsrControlSeen, [&] { return SierpinskiIsQuietAt(request->pointX, request->pointY); },
       [&] { return kPiece == Piece::kGuard ? request->maxIterations : KeptTests(*request, &state->sierpinski); });
 }
 #endif

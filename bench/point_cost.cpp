@@ -1,15 +1,14 @@
 // What handling the caller's floating-point state costs per point: the same
 // formula routines timed bare and through the guard CalcPointFloat uses, on
-// the same points, with the calling thread in the default state (the guard
-// only reads MXCSR; threads that Windows or Wine creates start in it) and
-// with MXCSR switched and back: out of flush-to-zero, as some audio and
-// graphics hosts run, and out of invalid, division by zero and overflow
-// unmasked, as current Delphi runtimes run (timed here without the quiet
-// domains, so that every point switches).  Each guarded figure comes twice:
-// with the guard that branches on MXCSR's value and with the one that
-// switches first, as a thread's last call found MXCSR (Sierpinski's
-// Triangle's in the module).  tessellum-bench-dll --host-states times the DLL
-// itself in the states of the hosts' runtimes.
+// the same points, with the calling thread in the default state (threads that
+// Windows or Wine creates start in it), with flush-to-zero, as some audio and
+// graphics hosts run, and with invalid, division by zero and overflow
+// unmasked, as current Delphi runtimes run: there every call loads MXCSR with
+// other exception masks, and back.  The default and flush-to-zero figures come
+// twice: with the module's guard, which switches every time, and with one
+// that computes as it is where the control bits are the default's.
+// tessellum-bench-dll --host-states times the DLL itself in the states of the
+// hosts' runtimes.
 //   point_cost [rounds]
 #include <algorithm>
 #include <chrono>
@@ -54,27 +53,33 @@ constexpr ThreadState kFlushToZero{test::kFlushToZero.x87Control, 0, test::kFlus
 // MXCSR as current Delphi runtimes leave it, with the x87 unit in the default.
 constexpr ThreadState kDelphiMxcsr{test::kDefaultState.x87Control, 0, test::kCurrentDelphiRuntime.mxcsr};
 
-enum class Guard { kNone, kBranching, kSwitchingFirst };
+enum class Guard { kNone, kSwitching, kBranching };
+
+// The guard that leaves the default state as it is.
+template <typename Compute>
+int32_t BranchingGuard(Compute compute) {
+  uint32_t callerMxcsr;
+  fpenv::StoreMxcsr(callerMxcsr);
+  if ((callerMxcsr & fpenv::kMxcsrControlBits) == fpenv::kMxcsrDefault) return compute();
+  fpenv::LoadMxcsr(fpenv::kMxcsrDefaultInMemory);
+  int32_t count = compute();
+  __asm__ __volatile__("" : "+r"(count) : : "memory");
+  fpenv::LoadMxcsr(callerMxcsr);
+  return count;
+}
 
 // Nanoseconds per point, the best of `rounds` passes over all points, of
-// count(x, y, limit), the same routine bare and guarded.  The guard that
-// switches first finds the bits of the thread's state as its last call would
-// have left them.
+// count(x, y, limit), the same routine bare and guarded.
 template <Guard kGuard, typename Count>
 double NanosecondsPerPoint(Count count, const std::vector<Point>& points, int rounds, int64_t& checksum) {
   double best = 1e30;
-  uint32_t seenControl;
-  fpenv::StoreMxcsr(seenControl);
-  seenControl &= fpenv::kMxcsrControlBits;
   for (int round = 0; round < rounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
     for (const Point& p : points) {
-      if constexpr (kGuard == Guard::kBranching) {
-        checksum += InDefaultFloatingPointEnvironment([&] { return count(p.x, p.y, kLimit); },
-                                                       [](int32_t&) { return false; });
-      } else if constexpr (kGuard == Guard::kSwitchingFirst) {
-        checksum += InDefaultFloatingPointEnvironment(
-            seenControl, [] { return false; }, [&] { return count(p.x, p.y, kLimit); });
+      if constexpr (kGuard == Guard::kSwitching) {
+        checksum += InDefaultFloatingPointEnvironment([&] { return count(p.x, p.y, kLimit); });
+      } else if constexpr (kGuard == Guard::kBranching) {
+        checksum += BranchingGuard([&] { return count(p.x, p.y, kLimit); });
       } else {
         checksum += count(p.x, p.y, kLimit);
       }
@@ -100,7 +105,7 @@ int main(int argc, char** argv) {
   };
   int64_t checksum = 0;
   std::printf("ns per point, best of %d passes over %zu points, limit %d\n", rounds, points.size(), kLimit);
-  std::printf("(default and FTZ: the guard that branches on MXCSR's value / the one that switches first)\n");
+  std::printf("(default and FTZ: the module's guard, which switches every time / one that branches on MXCSR)\n");
   std::printf("%-22s %8s %15s %15s %8s   %s\n", "formula", "bare", "default", "FTZ", "1900",
               "cost: default, FTZ, 1900");
   for (const Row& row : {Row{"Four Circles", FourCircles}, Row{"Sierpinski's Triangle", SierpinskiTriangle},
@@ -108,17 +113,17 @@ int main(int argc, char** argv) {
     reference::WithRoutine(reference::kProduct, row.formula, reference::kDefaultRadii, [&](auto count) {
       LoadState(kDefault);
       const double bare = NanosecondsPerPoint<Guard::kNone>(count, points, rounds, checksum);
-      const double guarded = NanosecondsPerPoint<Guard::kBranching>(count, points, rounds, checksum);
-      const double guardedFirst = NanosecondsPerPoint<Guard::kSwitchingFirst>(count, points, rounds, checksum);
+      const double guarded = NanosecondsPerPoint<Guard::kSwitching>(count, points, rounds, checksum);
+      const double guardedBranching = NanosecondsPerPoint<Guard::kBranching>(count, points, rounds, checksum);
       LoadState(kFlushToZero);
-      const double switched = NanosecondsPerPoint<Guard::kBranching>(count, points, rounds, checksum);
-      const double switchedFirst = NanosecondsPerPoint<Guard::kSwitchingFirst>(count, points, rounds, checksum);
+      const double switched = NanosecondsPerPoint<Guard::kSwitching>(count, points, rounds, checksum);
+      const double switchedBranching = NanosecondsPerPoint<Guard::kBranching>(count, points, rounds, checksum);
       LoadState(kDelphiMxcsr);
-      const double unmasked = NanosecondsPerPoint<Guard::kBranching>(count, points, rounds, checksum);
+      const double unmasked = NanosecondsPerPoint<Guard::kSwitching>(count, points, rounds, checksum);
       LoadState(kDefault);
       std::printf("%-22s %8.2f %7.2f/%-7.2f %7.2f/%-7.2f %8.2f   %.2f/%.2f, %.2f/%.2f, %.2f\n", row.name, bare, guarded,
-                  guardedFirst, switched, switchedFirst, unmasked, guarded - bare, guardedFirst - bare,
-                  switched - bare, switchedFirst - bare, unmasked - bare);
+                  guardedBranching, switched, switchedBranching, unmasked, guarded - bare, guardedBranching - bare,
+                  switched - bare, switchedBranching - bare, unmasked - bare);
     });
   }
   std::printf("(checksum %lld)\n", static_cast<long long>(checksum));

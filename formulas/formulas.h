@@ -10,9 +10,7 @@
 //  - The arithmetic the counts are written for: SSE2 doubles, each operation
 //    rounded to nearest on its own (MXCSR rounding to nearest, no
 //    flush-to-zero, no denormals-are-zero), and every exception masked, so
-//    that each delivers its default result.  The quiet routine below is the
-//    one exception: it also runs where invalid, division by zero and
-//    overflow are unmasked.
+//    that each delivers its default result.
 //  - That environment unchanged for the whole of a call, and the same in
 //    every call that hands in the same memo: what a memo keeps is exactly
 //    what a recomputation would give only in the environment it was computed
@@ -58,15 +56,12 @@ struct ApolloRadii {
 // What the previous points of one caller computed (apollo_circles/apollo_memo.h).
 struct ApolloMemo;
 
-// The counts of CalcApolloCircles and CalcApolloCirclesQuietly below, out of
-// line; the radii are read where the caller has them.
+// The counts of CalcApolloCircles below, out of line; the radii are read
+// where the caller has them.
 TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t CountApolloCirclesWithMemo(double pointX, double pointY,
                                                                     int32_t maxIterations, const ApolloRadii& radii,
                                                                     ApolloMemo* memo);
 int32_t CountApolloCirclesWithoutMemo(double pointX, double pointY, int32_t maxIterations, const ApolloRadii& radii);
-TESSELLUM_ARGUMENTS_IN_REGISTERS bool CountApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations,
-                                                                const ApolloRadii& radii, ApolloMemo* memo,
-                                                                int32_t& count);
 
 // With a memo, the point reuses what the caller's earlier points computed and
 // leaves what it computes for the next; without one (null), everything is
@@ -77,18 +72,6 @@ inline int32_t CalcApolloCircles(double pointX, double pointY, int32_t maxIterat
                                  ApolloMemo* memo) {
   if (memo != nullptr) return CountApolloCirclesWithMemo(pointX, pointY, maxIterations, radii, memo);
   return CountApolloCirclesWithoutMemo(pointX, pointY, maxIterations, radii);
-}
-
-// The same count, for a thread that unmasks any of invalid, division by zero
-// and overflow but otherwise computes as the default environment does
-// (rounding to nearest, no flush-to-zero, no denormals-are-zero): it raises
-// none of those three, or returns false before the first operation that
-// could, with `count` unset.  It does not go without a memo, and gives up on
-// radii other than the memo's last ones, on points beyond 2^64 and on
-// packings that reach beyond the bounds of apollo_circles/quiet_descent.h.
-inline bool CalcApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations, ApolloRadii radii,
-                                     ApolloMemo* memo, int32_t& count) {
-  return memo != nullptr && CountApolloCirclesQuietly(pointX, pointY, maxIterations, radii, memo, count);
 }
 
 }  // namespace tessellum

@@ -1,14 +1,14 @@
 // The formulas the module offers, each once.  Every place that treats the
 // formulas one by one is made from this list: the catalogue (catalogue.cpp),
-// CalcPointFloat's dispatch (exports.cpp), the literal implementation's table
-// of routines and the fuzzer's expectations.  A row is
+// CalcPointFloat's dispatch (exports.cpp) and the tables of the product's and
+// the literal implementation's routines (tests/reference/formula_table.h).
+// A row is
 //
 //   X(number, Routine, name, equationLabel, description, reflectType, presetsSettings)
 //
 //  - number: the FormulaType (host_records.h);
 //  - Routine: the stem of the formula's names: CalcRoutine computes its count
-//    (formulas.h), CountRoutine and CountRoutineQuietly hand it a request
-//    (exports.cpp);
+//    (formulas.h), CountRoutine hands it a request (exports.cpp);
 //  - name, equationLabel, description: the host-visible texts, byte for byte,
 //    double spaces and spellings included; each description ends with an
 //    empty line (CR LF CR LF) and where to find updates, with no line break

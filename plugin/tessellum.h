@@ -58,47 +58,21 @@ extern "C" {
 // given back while the call runs.
 // Any other formula: maxIterations.  A null request: 0.  A null paramBlock for
 // Apollo Circles: maxIterations.
-// Any floating-point state of the calling thread is accepted: x87 precision
-// and rounding, SSE rounding, flush-to-zero, denormals-are-zero and unmasked
-// exceptions give the same count as the default state (53-bit x87 precision,
-// round to nearest, all exceptions masked, no FTZ or DAZ) and never trap.  On
-// return the thread's x87 control and status words and MXCSR's control bits
-// are as they were, and no sticky flag that the thread had raised is ever
-// cleared.  What a call adds to MXCSR's flags depends on the state:
-//  - MXCSR's default control bits (0x1F80): any flag of its own, as the
-//    host's own arithmetic would, since every exception is masked: inexact,
-//    invalid, division by zero, overflow, underflow and denormal operand.
-//    Four Circles at (2^-1074, 2^-1074), for example, turns 0x1F80 into
-//    0x1FB2 (inexact, underflow and denormal).
-//  - Rounding to nearest, no FTZ or DAZ, and only invalid, division by zero
-//    or overflow unmasked (current Delphi runtimes: 0x1900), where the call
-//    computes without switching (floating_point_environment.h): flags of
-//    masked exceptions only (inexact, underflow, denormal operand), never one
-//    of an exception the caller unmasks.  Sierpinski's Triangle at
-//    (2^-1074, 0.5) turns 0x1900 into 0x1922 on a thread's first call, and
-//    on every call of a thread that counts without a state (above).
-//  - Every other state, and those points of the state above that the module
-//    computes in the default state: none; the flags come back exactly as
-//    they were.
-// Sierpinski's Triangle, called again from a thread in the same state as
-// before, adds none in the two states above either: it loads MXCSR with a
-// value that changes no mask and the caller's back (floating_point_environment.h).
-// A call's time is its descent's: at most one level per count up to the
-// limit, each a few to some tens of nanoseconds.  No bound below the limit
-// is proven, so a limit near 2^31 bounds a call at about 2^31 levels: 60 to
-// 90 s at the 30 to 40 ns that a deep Apollo Circles level takes under Wine
-// on a current desktop core.  The deepest descents known take about 10^8
-// levels: an Apollo Circles point next to where two circles touch follows
-// the chain of ever smaller circles between them, about 0.75 / d of them at
-// a distance d from the touching point, until the circles shrink to the
-// rounding of their centres, near d = 10^-8, with any radii; about 3 s
-// (bench/slowest_calls lists and times the deepest points known).
-// Two kinds of descent that could only run on to the limit answer it at
-// once: one that enters again a gap it entered before, as radii far apart in
-// size can make it do, and one whose inner circles keep one centre bit for
-// bit as they shrink, as in the cusp of two circles so much larger than the
-// third that its radius vanishes in the sums with theirs (the deepest known
-// took 3.1 x 10^8 levels, 11 to 13 s under Wine).
+// Every floating-point state of the calling thread gives the same count, and
+// none traps: x87 precision and rounding, SSE rounding, flush-to-zero,
+// denormals-are-zero, unmasked exceptions and raised flags alike.  The x87
+// control word, status word and registers are never touched, and MXCSR comes
+// back exactly as it was, control bits and sticky flags: the call raises no
+// flag of its own in the caller's MXCSR, and clears none.
+// A call takes one level of its formula's descent per count at most, up to
+// the limit, and no bound below the limit is proven: a limit near 2^31 admits
+// calls of about 2^31 levels.  The deepest descents known are Apollo Circles'
+// next to the point where two circles touch, which follow the chain of ever
+// smaller circles between them, some 10^8 levels at the most (a few seconds;
+// bench/slowest_calls.cpp lists and times them).  A descent that could only
+// run on to the limit is answered at once where the module can tell: one that
+// enters again a gap it entered before, and one whose inner circles keep one
+// centre bit for bit as they shrink.
 TESSELLUM_EXPORT int32_t TESSELLUM_CDECL CalcPointFloat(int32_t formula,
                                                         const tessellum::PointRequest* request);
 

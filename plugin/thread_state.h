@@ -17,9 +17,6 @@
 namespace tessellum {
 
 struct ThreadState {
-  // MXCSR's control bits at the thread's last call that had a state, for the
-  // floating-point guard (floating_point_environment.h); any value is right.
-  uint32_t mxcsrControlSeen;
   SierpinskiMemo sierpinski;
   ApolloMemo apollo;
 };

@@ -9,23 +9,16 @@
 
 #include "apollo_circles/kept_boxes.h"
 #include "apollo_circles/quiet_descent.h"
-#include "four_circles/four_circles_quiet.h"
 #include "four_circles/four_circles_ratio.h"
 #include "sierpinski/sierpinski_kept.h"
 #include "sierpinski/sierpinski_lemmas.h"
 #include "sierpinski/sierpinski_memo.h"
-#include "sierpinski/sierpinski_quiet.h"
 
 namespace {
 
 void Print(const char* name, double value) { std::printf("%s %a\n", name, value); }
 
 void Print(const char* name, int value) { std::printf("%s %d\n", name, value); }
-
-// The largest double below 2^exponent: the top of a quiet domain |v| < 2^exponent.
-void PrintBelowPowerOfTwo(const char* name, int exponent) {
-  std::printf("%s %a\n", name, std::nextafter(std::ldexp(1.0, exponent), 0.0));
-}
 
 // The largest double below a bound: the top of a test |v| < bound.
 void PrintBelow(const char* name, double bound) { std::printf("%s %a\n", name, std::nextafter(bound, 0.0)); }
@@ -46,7 +39,6 @@ void PrintKeptColumn(const char* name, Field field) {
 int main() {
   using namespace tessellum::sierpinski;
   Print("four_circles_ratio", tessellum::FourCirclesRatio());
-  PrintBelowPowerOfTwo("four_circles_quiet_top", tessellum::kFourCirclesQuietExponent);
 
   Print("sierpinski_start_apex_y", std::sqrt(3.0));
   Print("sierpinski_start_height", kStartHeight);
@@ -58,7 +50,6 @@ int main() {
   Print("sierpinski_far_right", kFarRight);
   Print("sierpinski_resume_margin", kResumeMargin);
   Print("sierpinski_memo_levels", tessellum::SierpinskiMemo::kLevels);
-  PrintBelowPowerOfTwo("sierpinski_quiet_top", tessellum::kSierpinskiQuietExponent);
   PrintKeptColumn("sierpinski_kept_quarter", &KeptLevel::quarter);
   PrintKeptColumn("sierpinski_kept_band_floor", &KeptLevel::bandFloor);
   PrintKeptColumn("sierpinski_kept_base_floor", &KeptLevel::baseFloor);

@@ -1,10 +1,9 @@
 // Counts do not depend on the floating-point state of the host's thread, no
 // state traps, and after every single call the thread has its control words
-// and the flags it had raised.  The point path computes with SSE2 alone, so
-// the x87 unit comes back exactly as it was, and its register stack may even
-// be full; MXCSR comes back exactly wherever the module must switch it, and
-// elsewhere (its default, or only invalid, division by zero and overflow
-// unmasked) with at most flags added of exceptions that the caller masks.
+// and flags exactly as they were.  The point path computes with SSE2 alone,
+// so the x87 unit comes back as it was, and its register stack may even be
+// full; MXCSR comes back bit for bit, the flags that the call's own
+// arithmetic raised dropped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,14 +102,6 @@ std::vector<ThreadState> States() {
 
 const std::vector<ThreadState> kStates = States();
 
-// The states in which the module computes with MXCSR as the caller has it:
-// the default control bits, or those with invalid, division by zero and
-// overflow (bits 7, 9, 10) unmasked or not.
-bool ComputesInCallersMxcsr(uint32_t mxcsr) { return ((mxcsr & 0xFFC0) | 0x0680) == 0x1F80; }
-
-// The flags of the exceptions that MXCSR masks (mask bits 7-12 over flags 0-5).
-uint32_t MaskedFlags(uint32_t mxcsr) { return (mxcsr >> 7) & 0x3F; }
-
 struct Job {
   int32_t formula;
   PointRequest request;
@@ -144,10 +135,9 @@ void AddPointsAcrossBoundary(std::vector<Job>& jobs, int32_t formula, ApolloPara
 
 // The first of `blocks` holds the default radii.
 std::vector<Job> Jobs(std::span<const ParameterBlock> blocks) {
-  // Beside the special values, the edges of the domains in which the module
-  // computes without switching for a caller that unmasks invalid, division by
-  // zero and overflow (|coordinate| < 2^511 for Four Circles, < 2^1000 for
-  // Sierpinski's Triangle), and values whose squares overflow.
+  // Beside the special values, coordinates about 2^511, whose squares
+  // overflow or nearly do, about 2^1000, where every difference with an apex
+  // or a centre is huge, and values whose squares overflow.
   const double special[] = {0.0,     -0.0,     kInf,    -kInf,     kNaN,     kSubnormal, -kSubnormal,
                             1e308,   -1e308,   0x1p511, -0x1p511,  0x1.fffffffffffffp510, 0x1.8p511,
                             0x1p1000, -0x1.fffffffffffffp999, 0x1.8p1000, 1e-310};
@@ -205,19 +195,8 @@ struct Observed {
   int callsThatChangedTheState = 0;
 };
 
-// The x87 unit exactly as it was; MXCSR exactly, or, where the module
-// computes in the caller's MXCSR, with flags added only of exceptions that the
-// caller masks.
-bool KeptState(const FloatingPointState& entered, const FloatingPointState& after) {
-  constexpr uint32_t kMxcsrFlags = 0x3F;
-  const bool x87Kept = after.x87Control == entered.x87Control && after.x87Flags == entered.x87Flags;
-  const uint32_t added = (after.mxcsr ^ entered.mxcsr) & kMxcsrFlags & ~entered.mxcsr;
-  const uint32_t mayAdd = ComputesInCallersMxcsr(entered.mxcsr) ? MaskedFlags(entered.mxcsr) : 0;
-  const bool mxcsrKept = (after.mxcsr & ~kMxcsrFlags) == (entered.mxcsr & ~kMxcsrFlags) &&
-                         (after.mxcsr & entered.mxcsr & kMxcsrFlags) == (entered.mxcsr & kMxcsrFlags) &&
-                         (added & ~mayAdd) == 0;
-  return x87Kept && mxcsrKept;
-}
+// The x87 unit and MXCSR exactly as they were.
+bool KeptState(const FloatingPointState& entered, const FloatingPointState& after) { return after == entered; }
 
 // Eight distinct values that a caller keeps on the x87 stack across a call.
 constexpr double kKeptOnX87Stack[8] = {1.5, -2.25, 3.141592653589793, 1e300, 0x1p-1000, -0.0, 7.0, 1.0 / 3.0};
@@ -255,9 +234,8 @@ TEST(FloatingPointEnvironment, CountsAndStateDoNotDependOnTheCallersState) {
   const ParameterBlock blocks[] = {
       {kDefaultRadius1, kDefaultRadius2, kDefaultRadius3}, {0.945, 0.0, 0.375}, {-0.945, 0.625, 0.375},
       {1e12, 1.0, 1e-12}, {kInf, 1.0, 1.0}, {kNaN, 0.625, 0.375}, {1e-200, 1.0, 1.0}, {0.0, 0.0, 0.0},
-      // Descents next to the smallest circle leave the bounds within which
-      // the module counts without switching for a caller that unmasks
-      // invalid, division by zero and overflow; the others keep within them.
+      // Radii 2^56 and 2^47 apart: descents next to the smallest circle
+      // reach inner circles of radius 2^-400 and below.
       {0x1.46ba7ca4b208dp-43, 0x1.7d7d606410968p+13, 0x1.8d967bd9a288dp-90},
   };
   const std::vector<Job> jobs = Jobs(blocks);
@@ -281,17 +259,16 @@ TEST(FloatingPointEnvironment, CountsAndStateDoNotDependOnTheCallersState) {
   }
 }
 
-// Sierpinski's Triangle switches MXCSR as the state that its thread's last
-// call found says, before it knows the caller's: a thread that moves from
-// any state to any other between two calls gets the same counts and its
-// state back.  Every fifth point of the table, each called once after a call
-// in each state.
-TEST(FloatingPointEnvironment, SierpinskiCountsAndStateDoNotDependOnTheLastCallsState) {
+// A thread that moves from any state to any other between two calls, as a
+// host whose own code changes the state does, gets the same counts and its
+// state back: nothing of a call's state outlives it.  Every 23rd point of the
+// table, each called once after a call in each state.
+TEST(FloatingPointEnvironment, CountsAndStateDoNotDependOnTheLastCallsState) {
   const ParameterBlock blocks[] = {{kDefaultRadius1, kDefaultRadius2, kDefaultRadius3}};
   std::vector<Job> jobs;
-  size_t sierpinskiJobs = 0;
+  size_t index = 0;
   for (const Job& job : Jobs(blocks)) {
-    if (job.formula == SierpinskiTriangle && sierpinskiJobs++ % 5 == 0) jobs.push_back(job);
+    if (index++ % 23 == 0) jobs.push_back(job);
   }
   const Observed reference = CountInState(jobs, kStates[0]);
   for (const ThreadState& now : kStates) {

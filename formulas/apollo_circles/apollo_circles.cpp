@@ -802,24 +802,4 @@ int32_t CountApolloCirclesWithoutMemo(double pointX, double pointY, int32_t maxI
   return count;
 }
 
-// The count of CountApolloCirclesWithMemo for a thread whose MXCSR rounds to nearest
-// without flush-to-zero or denormals-are-zero and unmasks any of invalid,
-// division by zero and overflow: it raises none of those three (lemma C15),
-// or gives up (returns false) before the first operation that could, leaving
-// the memo as the next point may read it.  It gives up on radii whose
-// configuration the memo does not hold, since the configuration's arithmetic
-// has no proof, and on a start or a point out of bounds (lemma C7).
-TESSELLUM_ARGUMENTS_IN_REGISTERS bool CountApolloCirclesQuietly(double pointX, double pointY, int32_t maxIterations,
-                                                                const ApolloRadii& radii, ApolloMemo* memo,
-                                                                int32_t& count) {
-  if (!HoldsStartOf(*memo, radii) || memo->startQuiet == 0 || !MagnitudeBelowPowerOfTwo<64>(pointX) ||
-      !MagnitudeBelowPowerOfTwo<64>(pointY)) {
-    return false;
-  }
-  if (memo->levelsQuiet == 0) DropKeptLevels(memo);  // lemma C16
-  const Point p{pointX, pointY};
-  if (CountedInStartingCircles(memo->start, p, maxIterations, count)) return true;
-  return Descend(memo->start, p, maxIterations, memo, quiet_descent::GiveUp{}, count);
-}
-
 }  // namespace tessellum

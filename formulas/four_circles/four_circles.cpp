@@ -9,10 +9,10 @@
 // both coordinates (lemma F2), and two levels are tested per pass, with one
 // comparison of pairs and one check of the limit (lemma F4).
 //
-// Lemmas (F1 and F5 are numeric, each step checked by a proof in
-// proofs/four_circles/ named by its number, run by the test command with
-// the code's constants; F2 to F4 are rules of IEEE 754 arithmetic and of the
-// loop's counting, which the tests check):
+// Lemmas (F1 is numeric, checked by a proof in proofs/four_circles/ named by
+// its number, run by the test command with the code's constant; F2 to F4 are
+// rules of IEEE 754 arithmetic and of the loop's counting, which the tests
+// check):
 //
 // F1 (the ratio).  k = fl(fl(sqrt(2)) - 1) is 0x3FDA827999FCEF34
 //    (0.41421356237309515).  The double nearest to sqrt(2) - 1 is
@@ -40,30 +40,6 @@
 //    them.  The second level computed past the limit changes no count.
 //    remaining only decreases from maxIterations and stops at -1 or more,
 //    so it cannot overflow.
-//
-// F5 (quiet domain).  For |x| < 2^511 and |y| < 2^511 (so both finite) the
-//    formula raises none of the invalid-operation, division-by-zero and
-//    overflow exceptions.  Its only operations are subtractions, products
-//    and sums of the folded point and the radii, absolute values and
-//    comparisons; no division, no square root at run time (k folds at
-//    compile time).
-//     - The first test, x * x + y * y > 1.0: each square is at most 2^1022,
-//       their sum at most 2^1023, so neither overflows; the operands are
-//       finite, so the ordered comparison raises nothing.
-//       (Checked: F5_1_first_test.g.)
-//     - A point that passes it has fl(x * x + y * y) <= 1, so fl(x * x) <= 1
-//       (adding y * y >= 0 cannot round below it), so |x| <= 1, since
-//       |x| >= 1 + 2^-52 squares, rounded, to at least 1 + 2^-51; likewise
-//       |y| <= 1.
-//       (Checked: F5_2_passed_point.g.)
-//       From there every value lies in [0, 1]: the radii e shrink from 1,
-//       and the rounded difference of two values in [0, 1] lies in [-1, 1],
-//       so the folded coordinates stay in [0, 1], their squares too, and the
-//       sums of two squares in [0, 2].  Products may underflow (masked),
-//       nothing overflows, and no operation has an infinity or a NaN
-//       operand, so none raises invalid, the signalling pair comparison
-//       (cmplepd) included.  (Checked, one level from values in [0, 1],
-//       which the induction over the levels repeats: F5_3_level.g.)
 #include "strict_double.h"
 
 #include "formulas.h"

@@ -188,24 +188,6 @@
 //    with T_k's count, leaving the memo's path as it is.  (Checked: the kept
 //    levels' table against the descent's halvings, and the rises' range,
 //    S10_kept_hole.sollya.)
-//
-// S11 (quiet domain).  For |x| < 2^1000 and |y| < 2^1000 the descent, with
-//    or without a memo, raises none of the invalid-operation,
-//    division-by-zero and overflow exceptions.  Every apex lies within 4 of
-//    the origin (S3; a memo's apexes are an earlier descent's) and every
-//    width and height is at most 4, so each difference of the point and an
-//    apex, and each product of such a difference with a slope threshold
-//    (below 1), is below 2^1001: nothing overflows but possibly a quotient,
-//    and no infinity or NaN arises, so no operation, comparisons included,
-//    raises invalid.  The quotients:
-//     - dx / dy of a slope test is taken only where the band test found
-//       dy < 0, so dy is not zero, and only where |dx| < |dy| (S4), where
-//       the quotient is below 1 in magnitude.  Points level with an apex
-//       (dy == 0) fail the band test before any division.
-//     - (width * 0.5) / height is taken only after a band test with
-//       -height < dy < 0, so height > 0, and is at most 1 (S4).
-//    (Checked: S11_quiet_domain.g.)  That finite operands raise neither
-//    invalid nor division by zero here is IEEE 754's rule, not a bound.
 #pragma once
 
 #include <cstdint>
