@@ -16,8 +16,9 @@
 //    what a recomputation would give only in the environment it was computed
 //    in.
 //  - A memo used by one call at a time (one per thread), zeroed before its
-//    first use or left as the routines left it; its contents are the
-//    routines' own.
+//    first use, emptied by Forget after a call that never returned (its
+//    thread killed in the middle of a point), and else left as the routines
+//    left it; its contents are the routines' own.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,9 @@ struct SierpinskiMemo;
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations);
 int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations, SierpinskiMemo* memo);
 
+// Makes a memo know nothing, whatever a call cut short left in it.
+void Forget(SierpinskiMemo& memo);
+
 struct ApolloRadii {
   double radius1;
   double radius2;
@@ -62,6 +66,8 @@ TESSELLUM_ARGUMENTS_IN_REGISTERS int32_t CountApolloCirclesWithMemo(double point
                                                                     int32_t maxIterations, const ApolloRadii& radii,
                                                                     ApolloMemo* memo);
 int32_t CountApolloCirclesWithoutMemo(double pointX, double pointY, int32_t maxIterations, const ApolloRadii& radii);
+
+void Forget(ApolloMemo& memo);
 
 // With a memo, the point reuses what the caller's earlier points computed and
 // leaves what it computes for the next; without one (null), everything is

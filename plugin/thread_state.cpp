@@ -42,10 +42,9 @@ ThreadState* ClaimSlot(uint32_t owner) {
     }
     unclaimed.fetch_sub(1, std::memory_order_relaxed);
     // The slot may come from a thread that was killed in the middle of a
-    // point, with a memo half written; emptied, each memo holds nothing that
-    // its next descent would not compute.
-    slots[i].sierpinski.keptLevels = 0;
-    slots[i].apollo.startKnown = 0;
+    // point, with a memo half written.
+    Forget(slots[i].sierpinski);
+    Forget(slots[i].apollo);
     return &slots[i];
   }
   return nullptr;

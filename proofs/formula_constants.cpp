@@ -2,13 +2,12 @@
 // Triangle's lemmas use, as "name value" lines, the values as C hex floats,
 // taken from the formulas' own headers, so that a proof cannot check a
 // constant other than the one the code computes with.  A table is printed
-// as one Sollya list per column.  The bounds of Apollo Circles' quiet
-// descent follow, as its checks compare with them.
+// as one Sollya list per column.  The bounds within which Apollo Circles'
+// kept boxes are built follow, as its checks compare with them.
 #include <cmath>
 #include <cstdio>
 
-#include "apollo_circles/kept_boxes.h"
-#include "apollo_circles/quiet_descent.h"
+#include "apollo_circles/apollo_memo.h"
 #include "four_circles/four_circles_ratio.h"
 #include "sierpinski/sierpinski_kept.h"
 #include "sierpinski/sierpinski_lemmas.h"
@@ -54,10 +53,8 @@ int main() {
   PrintKeptColumn("sierpinski_kept_band_floor", &KeptLevel::bandFloor);
   PrintKeptColumn("sierpinski_kept_base_floor", &KeptLevel::baseFloor);
 
-  PrintBelow("apollo_coordinate_top", tessellum::quiet_descent::kCoordinateBound);
-  Print("apollo_smallest_radius", tessellum::quiet_descent::kSmallestRadius);
-  Print("apollo_largest_radius", tessellum::quiet_descent::kLargestRadius);
-  Print("apollo_smallest_divisor", tessellum::quiet_descent::kSmallestDivisor);
+  PrintBelow("apollo_box_coordinate_top", tessellum::apollo::KeptPath::kBoxCoordinateBound);
+  Print("apollo_box_largest_radius", tessellum::apollo::KeptPath::kBoxLargestRadius);
   Print("apollo_narrowest_box", std::ldexp(1.0, tessellum::apollo::kNarrowestRoom));
   Print("apollo_widest_box", std::ldexp(1.0, tessellum::apollo::kWidestRoom));
   Print("apollo_box_steps_across", 2.0 * tessellum::apollo::kStepsPerHalfWidth);

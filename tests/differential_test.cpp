@@ -25,8 +25,6 @@
 #include <xmmintrin.h>
 
 #include "apollo_circles/apollo_memo.h"
-#include "apollo_circles/kept_boxes.h"
-#include "apollo_circles/level_tests.h"
 #include "formula_table.h"
 #include "sierpinski/sierpinski_memo.h"
 #include "special_values.h"
@@ -535,11 +533,11 @@ int32_t TakeUpLevel(const ApolloMemo& memo, ApolloRadii radii, double x, double 
   const bool sameRadii = memo.startKnown != 0 && memo.radiusBits[0] == std::bit_cast<uint64_t>(radii.radius1) &&
                          memo.radiusBits[1] == std::bit_cast<uint64_t>(radii.radius2) &&
                          memo.radiusBits[2] == std::bit_cast<uint64_t>(radii.radius3);
-  if (!sameRadii || limit <= 3 || memo.keptLevels == 0 || apollo::IsInside(memo.start.circle1, p) ||
-      apollo::IsInside(memo.start.circle2, p) || apollo::IsInside(memo.start.circle3, p)) {
+  if (!sameRadii || limit <= 3 || memo.path.kept == 0 || apollo::IsInside(memo.start.a, p) ||
+      apollo::IsInside(memo.start.b, p) || apollo::IsInside(memo.start.c, p)) {
     return 0;
   }
-  return apollo::TakeUpLevel(memo, p);
+  return memo.path.TakeUpLevel(p);
 }
 
 // One memo handed every point of a sequence, as one thread of the module
@@ -561,7 +559,7 @@ class MemoSequence {
     if (takeUp > 0) {
       ++takenUp_;
       skippedLevels_ += takeUp;
-      if (limit < memo_->levels[takeUp].depth) ++takenUpPastLimit_;
+      if (limit < memo_->path.levels[takeUp].depth) ++takenUpPastLimit_;
     }
     const int32_t kept = CalcApolloCircles(x, y, limit, radii, memo_.get());
     literal_.Expect(x, y, limit, kept, reference::CalcApolloCircles(x, y, limit, radii));
@@ -778,14 +776,14 @@ TEST(DifferentialMemo, ApolloKeptBoxEdges) {
   int32_t deepest = 0;
   const auto probeBoxes = [&](MemoSequence& built, ApolloRadii radii) {
     const auto kept = std::make_unique<ApolloMemo>(built.memo());
-    deepest = std::max(deepest, kept->boxedLevels);
-    for (int32_t i = 0; i < kept->boxedLevels; ++i) {
-      const apollo::Box& box = kept->boxes[i];
+    deepest = std::max(deepest, kept->path.boxed);
+    for (int32_t i = 0; i < kept->path.boxed; ++i) {
+      const apollo::Box& box = kept->path.boxes[i];
       const double middleX = 0.5 * (box.xLow + box.xHigh), middleY = 0.5 * (box.yLow + box.yHigh);
       const PlanePoint onEdges[] = {{box.xLow, box.yLow},  {box.xLow, box.yHigh}, {box.xHigh, box.yLow},
                                     {box.xHigh, box.yHigh}, {box.xLow, middleY},    {box.xHigh, middleY},
                                     {middleX, box.yLow},    {middleX, box.yHigh}};
-      const int32_t below = kept->levels[i + 1].depth;
+      const int32_t below = kept->path.levels[i + 1].depth;
       for (const PlanePoint& p : onEdges) {
         Comparison::Nudged(p.x, p.y, [&](double x, double y) {
           for (int32_t limit : {250, below, below - 1}) {
@@ -925,7 +923,7 @@ TEST(DifferentialMemo, ApolloDeeperThanKept) {
     std::reverse(line.begin(), line.end());
   }
   // Guards against a line that never leaves the kept levels.
-  EXPECT_GT(deepest, 3 + 2 * apollo::kKeptLevels);
+  EXPECT_GT(deepest, 3 + 2 * apollo::KeptPath::kLevels);
 }
 }  // namespace
 }  // namespace tessellum

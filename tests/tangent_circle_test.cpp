@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "apollo_circles/circle.h"
+#include "apollo_circles/tangent_circle.h"
 
 namespace tessellum {
 namespace {

@@ -1,104 +1,88 @@
-// What the last Apollo Circles point of one caller computed, kept for the next
-// point of the same caller: the starting configuration of the radii it used,
-// and its descent level by level.  A fixed-size record with no pointers, which
-// knows nothing of threads: whoever owns one hands it to CalcApolloCircles and
-// must not hand the same one to two calls at once.  A record whose bytes are
-// all zero knows nothing, and every later state of one holds only values that
-// computing them again would give (lemma C6), so a record
-// never needs to be reset: not when its caller changes, nor its radii, nor
-// its limit.
+// What the Apollo Circles points of one caller leave for the next point of
+// the same caller: the starting configuration of the radii they used, and the
+// last descent's path, level by level, with the boxes of the plane below
+// which a point takes that path up (lemma C18).  A fixed-size record with no
+// pointers, which knows nothing of threads: whoever owns one hands it to
+// CalcApolloCircles and must not hand the same one to two calls at once.  A
+// record whose bytes are all zero knows nothing, and every state that the
+// count leaves a record in holds only values that computing them again would
+// give (lemma C6), so a record needs no reset when its caller, its radii or
+// its limit change; only one that a call left half written (its thread
+// killed in the middle of a point) must be zeroed again.
+//
+// C18 (a kept level's box).  Say path.boxes[i] holds the point p, with i <
+// path.boxed.  Then p's descent passes levels 0 .. i as the kept path does,
+// entering at each the gap that the next kept level holds, and comes to
+// level i + 1 with the count path.levels[i + 1].depth, its tests at the
+// levels above having answered as they did for the point that kept them.
+//  1. What a level's tests compute is monotone in each coordinate of the point.
+//     Rounding is monotone (a <= b gives fl(a) <= fl(b)), so fl(q - c) is
+//     nondecreasing in q, fl(s e) is nondecreasing in s for a factor e >= 0
+//     and nonincreasing for e <= 0, and fl(s - t) and fl(s + t) are monotone
+//     in each operand.  So the cross product cu = fl(fl(fl(q.y - p1.y) e2x) -
+//     fl(fl(q.x - p1.x) e2y)) of a gap triangle (apollo_level.h), whose edge
+//     e2 = (e2x, e2y) does not depend on q, takes its least and its greatest
+//     values over a box at two corners that the signs of e2x and e2y name,
+//     and so does cw with e3; fl(fl(cv - cu) + cw) lies between the values
+//     its bounds give it, taking cu and cw at their opposite ends; each
+//     fl(v cv) lies between the values its v's bounds give it; and
+//     fl(fl(dx^2) + fl(dy^2)) with dx = fl(c.x - q.x), dy = fl(c.y - q.y) is
+//     least where q is the point of the box nearest to c in each coordinate.
+//     (With every value finite, lemma C18 (3) below; the sign of a zero does
+//     not matter, the tests being ordered comparisons with 0.)
+//  2. A box is kept for level i (BuildBox) only where, over the whole box,
+//     those bounds show the level's tests answering as they did for the point
+//     that built it: outside the inner circle d; for each smaller gap the
+//     level tried before the one it entered, one of the three sides' tests
+//     failing throughout; for the one it entered, all three holding
+//     throughout.  path.boxes[i] is that box's intersection with
+//     path.boxes[i - 1], so boxes nest and hold, by induction over the
+//     levels, the statement above: at level 0 every point has the start's
+//     gap; at level j <= i a point with the kept gap j computes the kept
+//     values (lemma C6) and answers the tests as the box's builder did, so
+//     enters the kept gap j + 1.  The limit tests of those levels compare
+//     maxIterations with 3, 4, ..., path.levels[i + 1].depth - 1 in turn (a
+//     step of g adds g and tests g values, lemma C1), so where maxIterations
+//     is below that depth (and above 3, or no descent starts) the count is
+//     maxIterations, and else none of them ends the descent.  The watch for
+//     a gap entered again answers for the gaps alone below its first chain
+//     check, which no kept level reaches: it answered false at each level
+//     above, since the kept descent went on, and its state at level i + 1 is
+//     the one that those gaps, which the kept levels hold, leave it in.
+//  3. Every value the box is built from, the level's tangency points, its
+//     inner circle, the point, the point before and the box's corners, is
+//     tested to be in bounds (kBoxCoordinateBound, kBoxLargestRadius), so
+//     that every value the box's checks and estimates compute is finite
+//     (proofs/apollo_circles/C18_box_checks.g): the monotone bounds of (1)
+//     hold of finite values.
+//  4. The end box.  A box kept as path.endBox for level L (BuildEndBox)
+//     holds only points whose computed squared distance from the centre of
+//     L's inner circle d is below d's squared radius: by (1) that distance is
+//     greatest over the box at one of its corners, and IsInside holds at
+//     each.  A point that boxes[L - 1] holds too comes to level L as (2)
+//     says, the watch answering false there as it did for the point that
+//     built the box and ended inside d; so its count is L's depth, or
+//     maxIterations where that is smaller.
+// Box and room are choices that only make taking up more or less frequent,
+// and what (2) checks of a box is all the lemma rests on.
 #pragma once
+
+#include "strict_double.h"
 
 #include <cstdint>
 
-#include "circle.h"
-#include "tangent_circle_parts.h"
+#include "apollo_level.h"
 
-namespace tessellum {
+// The sanitizer build checks the path's invariants at every change.
+#if defined(TESSELLUM_CHECK_INVARIANTS)
+#define TESSELLUM_INVARIANT(condition) ((condition) ? void(0) : __builtin_trap())
+#else
+#define TESSELLUM_INVARIANT(condition) void(0)
+#endif
 
-namespace apollo {
+namespace tessellum::apollo {
 
-struct Point {
-  double x;
-  double y;
-};
-
-// The three starting circles, moved so that the first inner circle is centred
-// at the origin, their curvatures and the first inner radius.
-struct StartingConfiguration {
-  Circle circle1;
-  Circle circle2;
-  Circle circle3;
-  GapCurvatures curvatures;
-  double firstRadius;
-};
-
-// A gap of the descent: its three circles in order, the radius of its inner
-// circle, and the values that its InnerTangentCircle and its triangle tests
-// compute from pairs of its circles, which the gap before computed too, with
-// the same bits (lemma C4).
-struct Gap {
-  Point tAB;  // TangencyPoint(a, b), (a, c) and (b, c)
-  Point tAC;
-  Point tBC;
-  double innerRadius;
-  Circle a;
-  Circle b;
-  Circle c;
-  GapCurvatures curvatures;
-};
-
-// What a level hands its three smaller gaps beyond its own values: d's
-// curvature and its products with a's, b's and c's, and the inner radii.
-struct SmallerGapCurvatures {
-  double kD;  // 1 / d.radius, and 1 / (d.radius * a.radius) ... c.radius
-  double kDA;
-  double kDB;
-  double kDC;
-  double rABD;  // the inner radii of the smaller gaps
-  double rACD;
-  double rBCD;
-};
-
-// Which values of a level have been computed, beyond its gap and its inner
-// circle's centre: each is computed only when a point's tests reach it.
-enum LevelValues : uint32_t {
-  kKnowsAB = 1u << 0,  // Gap::tAB, tAC and tBC: known from the gap before,
-  kKnowsAC = 1u << 1,  // except in the starting gap
-  kKnowsBC = 1u << 2,
-  kKnowsFirstPair = 1u << 3,  // tAD and tBD, and the smaller gaps' curvatures and radii
-  kKnowsCD = 1u << 4,         // tCD
-  kKnowsPairs = kKnowsAB | kKnowsAC | kKnowsBC,
-};
-
-// One level of a descent: its gap, the centre of the gap's inner circle d,
-// what its tests and the three smaller gaps (a, b, d), (a, c, d), (b, c, d)
-// are built from, and which of those the descent entered (1, 2 or 3).  The
-// values that a point's tests read come first.
-struct Level {
-  Point tAD;
-  Point tBD;
-  Point tCD;
-  double innerX;
-  double innerY;
-  uint32_t known;    // LevelValues
-  int32_t entered;
-  int32_t depth;     // the count a point's descent has on entering the level
-  Gap gap;
-  SmallerGapCurvatures smaller;
-};
-
-// How many levels a record keeps.  Deep zooms share 20 to 40 levels between
-// neighbouring points, and a descent within a limit of 250 (the views a host
-// draws) takes at most 247 levels, 125 on a path that mixes the smaller gaps
-// evenly; near the tangency points of two circles a descent can be millions
-// of levels deep, and there every level is a new one for the next point as
-// well.  128 levels cover the deep zooms three times over in 39 KB a record,
-// small enough for a pool of them per process.  Deeper levels are computed
-// in a spare level after the kept ones, which no point reads back.
-inline constexpr int32_t kKeptLevels = 128;
-
-// An axis-parallel box of the plane, its sides included (kept_boxes.h).
+// An axis-parallel box of the plane, its sides included.
 struct Box {
   double xLow;
   double xHigh;
@@ -106,37 +90,213 @@ struct Box {
   double yHigh;
 };
 
-}  // namespace apollo
+// Whether the box holds the point; a NaN coordinate is held by none.
+inline bool Holds(const Box& box, Point p) {
+  return box.xLow <= p.x && p.x <= box.xHigh && box.yLow <= p.y && p.y <= box.yHigh;
+}
 
+// The box of kept level `level`, whose kept step the point p has just taken
+// with the values the level holds, as lemma C18 (2) asks of it; false where
+// none is found, or where it would not hold `last`, the point before p, too.
+[[gnu::noinline]] bool BuildBox(const Level& level, Point p, Point last, Box& box);
+
+// The box inside the inner circle of kept level `level`, built as BuildBox
+// builds its box, where p has just been found inside that circle.
+[[gnu::noinline]] bool BuildEndBox(const Level& level, Point p, Point last, Box& box);
+
+// A box's half-width is 2^room for a room in [kNarrowestRoom, kWidestRoom]:
+// a normal double, and small enough beside kBoxCoordinateBound that the
+// corners stay finite (lemma C18 (3)).
+inline constexpr int32_t kNarrowestRoom = -1022;
+inline constexpr int32_t kWidestRoom = 60;
+
+// A box is built only where its half-width is at least this many times the
+// distance from the point before, in each coordinate, so only at the scales
+// at which a host's points come one near the other: at every level but the
+// deepest few in row, column or tile order, at the shallow ones alone in a
+// random order, where a box deeper down would hold almost no later point.
+// Fewer steps build boxes that a random order's next points seldom use,
+// more leave row order walking the levels whose boxes would have spanned
+// only a few pixels (bench/README.md has the runs that chose the factor).
+inline constexpr double kStepsPerHalfWidth = 4.0;
+
+// The last descent's path.  levels[0 .. kept) hold it: levels[0] is the
+// starting gap's level, and levels[i + 1] the smaller gap levels[i].entered
+// of levels[i], for every i + 1 < kept.  Levels deeper than the path keeps are
+// computed in levels[kLevels], which no point reads back.  boxes[0 ..
+// boxed) are the boxes of the first levels (lemma C18), boxed < kept, each
+// inside the one before; where endLevel is not 0, endBox lies inside the
+// inner circle of level endLevel, 0 < endLevel < kept.  Changed only by the
+// methods below, each of which keeps these invariants.
+struct KeptPath {
+  // Deep zooms share 20 to 40 levels between neighbouring points, and a
+  // descent within a limit of 250 (the views a host draws) takes at most 247
+  // levels, 125 on a path that mixes the smaller gaps evenly.  128 levels
+  // cover the deep zooms three times over in about 40 KB, small enough for a
+  // pool of them per process.
+  static constexpr int32_t kLevels = 128;
+
+  int32_t kept;
+  int32_t boxed;
+  int32_t endLevel;
+  // The point of the last descent, which decides whether a box is worth
+  // building.
+  Point lastPoint;
+  Box endBox;
+  Level levels[kLevels + 1];
+  Box boxes[kLevels];
+
+  // Nothing kept: the state of new radii.
+  void Drop() {
+    kept = 0;
+    boxed = 0;
+    endLevel = 0;
+  }
+
+  // The level below the deepest box that holds the point, where its descent
+  // takes up (lemma C18), or 0 where none holds it.  The deepest first,
+  // which in most orders of a view's points holds the next point too; the
+  // boxes nest, so the rest is a binary search.
+  int32_t TakeUpLevel(Point p) const {
+    int32_t below = boxed;
+    if (below == 0 || Holds(boxes[below - 1], p)) return below;
+    int32_t held = 0;  // boxes[0 .. held) hold the point, boxes[below - 1] not
+    --below;
+    while (held < below) {
+      const int32_t middle = (held + below) / 2;
+      if (Holds(boxes[middle], p)) {
+        held = middle + 1;
+      } else {
+        below = middle;
+      }
+    }
+    return held;
+  }
+
+  // Whether the point, taken up at level `takeUp`, lies in the end box of
+  // that level, and so ends there inside its inner circle (lemma C18 (4)).
+  bool EndsInEndBox(int32_t takeUp, Point p) const { return endLevel == takeUp && Holds(endBox, p); }
+
+  // Whether a point taken up at `takeUp`, whose predecessor was `last`,
+  // would rebuild the boxes it was not held by: where it lies within the
+  // width of the box that failed to hold it, as in row, column or tile
+  // order, where the points drift out of boxes built about their
+  // predecessors; not in a random order, where boxes deep down are built
+  // seldom and hold more of the later points if kept.
+  bool WouldRebuildBoxesBelow(int32_t takeUp, Point p, Point last) const {
+    const Box& failed = boxes[takeUp];
+    return InBoxBounds(last) && AbsoluteValue(p.x - last.x) * (2.0 * kStepsPerHalfWidth) <= failed.xHigh - failed.xLow &&
+           AbsoluteValue(p.y - last.y) * (2.0 * kStepsPerHalfWidth) <= failed.yHigh - failed.yLow;
+  }
+
+  // The boxes from `level` on dropped: they describe a point that may lie far
+  // from the next ones.
+  void DropBoxesFrom(int32_t level) {
+    TESSELLUM_INVARIANT(level <= boxed);
+    boxed = level;
+  }
+
+  // The path's first level, from the starting gap at count 3.
+  void Start(const Gap& start) {
+    Drop();
+    OpenLevel(levels[0], start, 3);
+    kept = 1;
+  }
+
+  // The point's descent, at level `index` (its slot, where index is kLevels
+  // or more, the spare one), has entered the smaller gap `step`, which is
+  // not the next kept level: the path goes on from there with the new level,
+  // the boxes and the end box of the levels it replaces dropped.
+  void Branch(int32_t index, int32_t step) {
+    const int32_t slot = index < kLevels ? index : kLevels;
+    const Gap next = SmallerGap(levels[slot], step);
+    const int32_t depth = levels[slot].depth + step;
+    if (index < kLevels) {
+      levels[index].entered = step;
+      if (boxed > index) boxed = index;
+      if (endLevel > index) endLevel = 0;
+    }
+    const int32_t nextSlot = index + 1 < kLevels ? index + 1 : kLevels;
+    OpenLevel(levels[nextSlot], next, depth);
+    if (index + 1 < kLevels) kept = index + 2;
+    CheckInvariants(index);
+  }
+
+  // Whether the descent at level `index` that entered `step` goes on in the
+  // next kept level.
+  bool KeepsNext(int32_t index, int32_t step) const { return index + 1 < kept && levels[index].entered == step; }
+
+  // The box of level `boxed`, which p has just walked through, where it is
+  // found and would hold `last` too; the boxes above must then hold `last`
+  // already, which is the cheap test.
+  void ExtendBoxes(Point p, Point last) {
+    const int32_t level = boxed;
+    if (level > 0 && !(InBoxBounds(last) && Holds(boxes[level - 1], last))) return;
+    Box box;
+    if (!BuildBox(levels[level], p, last, box)) return;
+    boxes[level] = level > 0 ? Intersection(boxes[level - 1], box) : box;
+    boxed = level + 1;
+    CheckInvariants(level);
+  }
+
+  // The end box of level `level`, inside whose inner circle p, which the
+  // boxes of every level above hold, has just ended its descent.  Level 0
+  // has no box above it: no point is taken up below level 0.
+  void KeepEndBox(int32_t level, Point p, Point last) {
+    if (level == 0) return;
+    Box box;
+    if (!BuildEndBox(levels[level], p, last, box)) return;
+    endBox = box;
+    endLevel = level;
+    CheckInvariants(level);
+  }
+
+  // What lemma C18 (3) asks of a coordinate a box is built from; false for
+  // NaNs and infinities.
+  static bool InBoxBounds(Point p) {
+    return AbsoluteValue(p.x) < kBoxCoordinateBound && AbsoluteValue(p.y) < kBoxCoordinateBound;
+  }
+  static constexpr double kBoxCoordinateBound = 0x1p64;
+  static constexpr double kBoxLargestRadius = 0x1p62;
+
+ private:
+  static Box Intersection(const Box& first, const Box& second) {
+    return Box{first.xLow > second.xLow ? first.xLow : second.xLow,
+               first.xHigh < second.xHigh ? first.xHigh : second.xHigh,
+               first.yLow > second.yLow ? first.yLow : second.yLow,
+               first.yHigh < second.yHigh ? first.yHigh : second.yHigh};
+  }
+
+  // The invariants above, of the counts and of the entries a change touched
+  // (level `level` and the one after it, box `level`): each change keeps
+  // them for the rest.
+  void CheckInvariants(int32_t level) const {
+    TESSELLUM_INVARIANT(0 <= boxed && boxed < kept && kept <= kLevels);
+    TESSELLUM_INVARIANT(endLevel == 0 || endLevel < kept);
+    if (level + 1 < kept) {
+      const Level& next = levels[level + 1];
+      TESSELLUM_INVARIANT(levels[level].entered >= 1 && levels[level].entered <= 3 &&
+                          next.depth == levels[level].depth + levels[level].entered &&
+                          SameBits(next.gap.c, levels[level].d));
+    }
+    if (level > 0 && level < boxed) {
+      TESSELLUM_INVARIANT(boxes[level].xLow >= boxes[level - 1].xLow && boxes[level].xHigh <= boxes[level - 1].xHigh &&
+                          boxes[level].yLow >= boxes[level - 1].yLow && boxes[level].yHigh <= boxes[level - 1].yHigh);
+    }
+  }
+};
+
+}  // namespace tessellum::apollo
+
+namespace tessellum {
+
+// The starting gap of the radii whose bits radiusBits holds, when startKnown
+// is not 0, and the path of the last descent from it.
 struct ApolloMemo {
-  // The bits of the radii whose starting configuration follows, when
-  // startKnown is not 0.
   uint64_t radiusBits[3];
   uint32_t startKnown;
-  // Not 0 where the starting configuration lies within the bounds of a
-  // quiet descent (lemma C7).
-  uint32_t startQuiet;
-  // Not 0 where no value kept below has been found beyond those bounds;
-  // while the start lies within them, every kept value then does too
-  // (lemma C16).
-  uint32_t levelsQuiet;
-  // levels[0 .. keptLevels) hold the last descent from the starting gap:
-  // levels[i + 1] is the smaller gap levels[i].entered of levels[i], for
-  // every i + 1 < keptLevels.
-  int32_t keptLevels;
-  // boxes[0 .. boxedLevels) are the boxes of the first kept levels (lemma
-  // C18), boxedLevels < keptLevels.
-  int32_t boxedLevels;
-  // Where endLevel is not 0, endBox lies inside the inner circle of kept
-  // level endLevel < keptLevels (lemma C18 (4)).
-  int32_t endLevel;
-  // The point of the last descent with this memo, which decides whether a
-  // box is worth building (kept_boxes.h).
-  apollo::Point lastPoint;
-  apollo::Box endBox;
-  apollo::StartingConfiguration start;
-  apollo::Level levels[apollo::kKeptLevels + 1];
-  apollo::Box boxes[apollo::kKeptLevels];
+  apollo::Gap start;
+  apollo::KeptPath path;
 };
 
 }  // namespace tessellum

@@ -272,6 +272,9 @@ int32_t CalcSierpinski(double pointX, double pointY, int32_t maxIterations, Sier
   return CountWithKeptPath(pointX, pointY, maxIterations, memo);
 }
 
+// The kept path is the first keptLevels entries, and nothing else is read.
+void Forget(SierpinskiMemo& memo) { memo.keptLevels = 0; }
+
 namespace sierpinski {
 
 // The descent taken up at the kept triangle of `level` (entry level - 1),

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "apollo_circles/circle.h"
+#include "apollo_circles/tangent_circle.h"
 #include "formulas.h"
 
 namespace tessellum::reference {

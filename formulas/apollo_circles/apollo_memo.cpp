@@ -2,16 +2,15 @@
 // half-width estimated from what the level's tests compute at the point, and
 // kept only where the tests, bounded over the whole square by their values at
 // its corners, answer throughout as they did at the point.
-#include "kept_boxes.h"
-
-#include "strict_double.h"
+//
+// Built with TESSELLUM_WIDEST_BOXES (a build of the formulas for the tests,
+// never the module's), a box is instead the widest square about the point
+// that the checks accept: there the checks alone decide where a box ends, and
+// a test that probes its edges finds any check that accepts too much.
+#include "apollo_memo.h"
 
 #include <bit>
 #include <cstdint>
-
-#include "level_tests.h"
-#include "quiet_descent.h"
-#include "quiet_inputs.h"
 
 namespace tessellum::apollo {
 
@@ -79,9 +78,9 @@ bool OutsideThroughout(Circle circle, const Box& box) {
 // may move before a value v of its tests, which moves by at most g times that
 // (for g the sum of the magnitudes of v's slopes in x and y), could reach
 // zero, with a factor of 4 to spare for rounding: 2^(e(v) - e(g) - 2) <
-// |v| / (2 g), for e the exponent of a normal double.  Computed from bits, so
-// that no operation can trap; a zero or subnormal v has no room, a zero or
-// subnormal g all the room a box is given.
+// |v| / (2 g), for e the exponent of a normal double.  Computed from the
+// exponents' bits, without a division; a zero or subnormal v has no room, a
+// zero or subnormal g all the room a box is given.
 constexpr int32_t kNoRoom = -2000;
 
 int32_t ExponentOf(double v) {
@@ -147,17 +146,15 @@ bool InsideThroughout(Circle circle, const Box& box) {
          IsInside(circle, Point{box.xLow, box.yHigh}) && IsInside(circle, Point{box.xHigh, box.yHigh});
 }
 
-// What lemma C18 (3) asks of a value before the box is built from it.
-bool InBounds(Point p) { return PointBelowPowerOfTwo<64>(p.x, p.y); }
+bool InBounds(Point p) { return KeptPath::InBoxBounds(p); }
 
-double PowerOfTwo(int32_t exponent) { return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52); }
+// 2^room, for a room in [kNarrowestRoom, kWidestRoom], from its bits.
+double HalfWidthOfRoom(int32_t room) { return std::bit_cast<double>(static_cast<uint64_t>(room + 1023) << 52); }
 
-// The square of half-width 2^room about p, where that is a normal double, the
-// square spans kStepsPerHalfWidth steps from `last` to p, and its corners lie
-// in bounds; p and `last` are in bounds.
-bool SquareAbout(Point p, Point last, int32_t room, Box& square) {
-  if (room < kNarrowestRoom) return false;
-  const double halfWidth = PowerOfTwo(room < kWidestRoom ? room : kWidestRoom);
+// The square of half-width `halfWidth` about p, where the square spans
+// kStepsPerHalfWidth steps from `last` to p and its corners lie in bounds; p
+// and `last` are in bounds.
+bool SquareAbout(Point p, Point last, double halfWidth, Box& square) {
   if (!(AbsoluteValue(p.x - last.x) * kStepsPerHalfWidth <= halfWidth &&
         AbsoluteValue(p.y - last.y) * kStepsPerHalfWidth <= halfWidth)) {
     return false;
@@ -176,21 +173,56 @@ int32_t LeastRoomSpanning(Point p, Point last) {
   return ExponentOf(dx > dy ? dx : dy) + ExponentOf(kStepsPerHalfWidth);
 }
 
-// The inner circle of a level, where it and the points p and `last` are in
-// bounds.
-bool InnerCircleInBounds(const Level& level, Point p, Point last, Circle& d) {
-  d = Circle{level.innerX, level.innerY, level.gap.innerRadius};
-  return InBounds(p) && InBounds(last) && InBounds(Point{d.x, d.y}) && quiet_descent::IsRadiusByBits(d.radius);
+#if defined(TESSELLUM_WIDEST_BOXES)
+constexpr bool kWidestBoxes = true;
+#else
+constexpr bool kWidestBoxes = false;
+#endif
+
+// The square about p of half-width 2^room (at most kWidestRoom) that
+// SquareAbout gives, where `certifies` accepts it.  With kWidestBoxes, the
+// widest square that both accept instead: the squares that SquareAbout
+// gives are those from some half-width on, 2^(least + 1) among them, and
+// those that the checks accept are those up to some half-width, a smaller
+// square's corner bounds lying within a larger one's; a positive double's
+// bits order as its values do, so the widest is found by bisection of the
+// bits.
+template <typename Certifies>
+bool CertifiedSquare(Point p, Point last, int32_t room, int32_t least, Certifies certifies, Box& square) {
+  if constexpr (kWidestBoxes) {
+    const auto accepts = [&](uint64_t bits) {
+      return SquareAbout(p, last, std::bit_cast<double>(bits), square) && certifies(square);
+    };
+    if (least >= kWidestRoom) return false;
+    uint64_t accepted = std::bit_cast<uint64_t>(HalfWidthOfRoom(least < kNarrowestRoom ? kNarrowestRoom : least + 1));
+    uint64_t refused = std::bit_cast<uint64_t>(HalfWidthOfRoom(kWidestRoom));
+    if (!accepts(accepted)) return false;
+    if (accepts(refused)) return true;
+    while (refused - accepted > 1) {
+      const uint64_t middle = accepted + (refused - accepted) / 2;
+      (accepts(middle) ? accepted : refused) = middle;
+    }
+    return accepts(accepted);
+  }
+  if (room < kNarrowestRoom) return false;
+  return SquareAbout(p, last, HalfWidthOfRoom(room < kWidestRoom ? room : kWidestRoom), square) && certifies(square);
+}
+
+// Whether the inner circle of a level and the points p and `last` are in
+// bounds; a NaN radius is not.
+bool InnerCircleInBounds(const Level& level, Point p, Point last) {
+  const Circle d = level.d;
+  return InBounds(p) && InBounds(last) && InBounds(Point{d.x, d.y}) && d.radius >= 0.0 &&
+         d.radius <= KeptPath::kBoxLargestRadius;
 }
 
 }  // namespace
 
 bool BuildBox(const Level& level, Point p, Point last, Box& box) {
   const Gap& gap = level.gap;
+  const Circle d = level.d;
   const int32_t step = level.entered;
-  Circle d;
-  if (!InnerCircleInBounds(level, p, last, d) || !InBounds(level.tAD) || !InBounds(level.tBD) ||
-      !InBounds(gap.tAB)) {
+  if (!InnerCircleInBounds(level, p, last) || !InBounds(level.tAD) || !InBounds(level.tBD) || !InBounds(gap.tAB)) {
     return false;
   }
   if (step >= 2 && (!InBounds(level.tCD) || !InBounds(gap.tAC))) return false;
@@ -206,32 +238,28 @@ bool BuildBox(const Level& level, Point p, Point last, Box& box) {
   for (int32_t tried = 0; tried < step - 1 && room >= least; ++tried) {
     room = Least(room, RoomOutside(triangles[tried], p));
   }
-  if (room < least) return false;
+  if (room < least && !kWidestBoxes) return false;
   room = Least(room, RoomInside(triangles[step - 1], p));
 
-  Box square;
-  if (!SquareAbout(p, last, room, square) || !OutsideThroughout(d, square)) return false;
-  for (int32_t tried = 0; tried < step - 1; ++tried) {
-    if (!FailsThroughout(triangles[tried], square)) return false;
-  }
-  if (!HoldsThroughout(triangles[step - 1], square)) return false;
-  box = square;
-  return true;
+  const auto certifies = [&](const Box& square) {
+    if (!OutsideThroughout(d, square)) return false;
+    for (int32_t tried = 0; tried < step - 1; ++tried) {
+      if (!FailsThroughout(triangles[tried], square)) return false;
+    }
+    return HoldsThroughout(triangles[step - 1], square);
+  };
+  return CertifiedSquare(p, last, room, least, certifies, box);
 }
 
 bool BuildEndBox(const Level& level, Point p, Point last, Box& box) {
-  Circle d;
-  if (!InnerCircleInBounds(level, p, last, d)) return false;
+  if (!InnerCircleInBounds(level, p, last)) return false;
+  const Circle d = level.d;
   const double dx = d.x - p.x;
   const double dy = d.y - p.y;
   const double shortfall = d.radius * d.radius - (dx * dx + dy * dy);
-  Box square;
-  if (!SquareAbout(p, last, RoomOf(shortfall, (AbsoluteValue(dx) + AbsoluteValue(dy)) + d.radius), square) ||
-      !InsideThroughout(d, square)) {
-    return false;
-  }
-  box = square;
-  return true;
+  const int32_t room = RoomOf(shortfall, (AbsoluteValue(dx) + AbsoluteValue(dy)) + d.radius);
+  return CertifiedSquare(p, last, room, LeastRoomSpanning(p, last),
+                         [&](const Box& square) { return InsideThroughout(d, square); }, box);
 }
 
 }  // namespace tessellum::apollo
