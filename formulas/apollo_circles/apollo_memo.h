@@ -73,11 +73,12 @@
 
 #include "apollo_level.h"
 
-// The sanitizer build checks the path's invariants at every change.
+// The sanitizer build checks the path's invariants at every change; the
+// others compile the conditions without evaluating them.
 #if defined(TESSELLUM_CHECK_INVARIANTS)
 #define TESSELLUM_INVARIANT(condition) ((condition) ? void(0) : __builtin_trap())
 #else
-#define TESSELLUM_INVARIANT(condition) void(0)
+#define TESSELLUM_INVARIANT(condition) static_cast<void>(sizeof(condition))
 #endif
 
 namespace tessellum::apollo {
