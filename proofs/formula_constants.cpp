@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "apollo_circles/apollo_memo.h"
+#include "apollo_circles/kept_path.h"
 #include "four_circles/four_circles_ratio.h"
 #include "sierpinski/sierpinski_kept.h"
 #include "sierpinski/sierpinski_lemmas.h"

@@ -24,7 +24,7 @@
 
 #include <xmmintrin.h>
 
-#include "apollo_circles/apollo_memo.h"
+#include "apollo_circles/kept_path.h"
 #include "formula_table.h"
 #include "sierpinski/sierpinski_memo.h"
 #include "special_values.h"

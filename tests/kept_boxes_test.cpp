@@ -26,7 +26,7 @@
 #include <random>
 #include <vector>
 
-#include "apollo_circles/apollo_memo.h"
+#include "apollo_circles/kept_path.h"
 #include "formulas.h"
 #include "formula_table.h"
 #include "reference.h"

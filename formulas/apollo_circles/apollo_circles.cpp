@@ -16,7 +16,7 @@
 // as one SSE2 pair (C5), both in apollo_level.h; the caller's memo of its
 // last descent (C6) and the boxes of its levels, below which a point takes
 // its descent up without the tests of the levels it provably shares (C18,
-// apollo_memo.h); the watch for a gap entered again (C3) and for a chain of
+// kept_path.h); the watch for a gap entered again (C3) and for a chain of
 // one centre (C17).
 //
 // The lemmas.
@@ -68,9 +68,9 @@
 // C17 (a chain of one centre), beside OnlyTheLimitFollowsConcentric: where
 //   a level's inner circle keeps, bit for bit, the centre of the gap's third
 //   circle, and the radii are far enough apart, only the limit can follow.
-// C18 (a kept level's box), in apollo_memo.h: every point of the box of kept
+// C18 (a kept level's box), in kept_path.h: every point of the box of kept
 //   level i passes levels 0 .. i as the kept descent did.
-// T1 and T2 (the tangent-circle geometry), in tangent_circle.h.
+// T1 (the tangent-circle geometry), in tangent_circle.h.
 #include "strict_double.h"
 
 #include <bit>
@@ -78,7 +78,7 @@
 #include <cstdint>
 
 #include "apollo_level.h"
-#include "apollo_memo.h"
+#include "kept_path.h"
 #include "correctly_rounded.h"
 #include "formulas.h"
 #include "tangent_circle.h"

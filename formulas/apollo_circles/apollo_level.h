@@ -5,17 +5,18 @@
 // written DescendGap line for line).  A level is computed once per path and
 // kept in a record, so its later values are computed where a test first
 // needs them and kept in that record for every point that follows the same
-// path.  Kept boxes (apollo_memo.h) ask the same tests of the corners of a
+// path.  Kept boxes (kept_path.h) ask the same tests of the corners of a
 // box, with the same operations on the same operands.
 //
 // C4 (what a gap hands on).  The smaller gap (a, b, d), (a, c, d) or
 //   (b, c, d) takes from its level its circles' curvatures and their
 //   products, its inner radius and its three tangency points; computed again
 //   from its circles, each would have the same bits, being the same
-//   operations on the same operands (lemma T1), a product of two radii being
-//   the same in either order (lemma T2): in (a, c, d) the product of c's and
-//   a's radii is the old third-by-first, in (b, c, d) that of c's and b's the
-//   old third-by-second.  The starting gap's tangency points come with the
+//   operations on the same operands in the same order (lemma T1): in
+//   (a, c, d) the second-by-first product, of c's and a's radii, is the old
+//   third-by-first, in (b, c, d) that of c's and b's the old third-by-second,
+//   and the products with d's radius are those that the level computes as
+//   d's by a's, b's and c's.  The starting gap's tangency points come with the
 //   starting configuration, computed by TangencyPoint from its circles.
 // C5 (the pair of tangency points).  TangencyPointPair(a, b, d) gives the
 //   bits of TangencyPoint(a, d) and TangencyPoint(b, d): each lane of an SSE2

@@ -10,7 +10,7 @@
 // expression is written with the grouping the counts depend on; do not
 // regroup.
 //
-// The lemmas of the tangent-circle geometry:
+// The lemma of the tangent-circle geometry:
 // T1 (two parts, one circle).  InnerTangentCircleOfRadius(a, b, c,
 //   InnerTangentRadius(CurvaturesOf(a, b, c))) has the bits of the written
 //   InnerTangentCircle(a, b, c) in one expression, and so has it for any six
@@ -18,14 +18,9 @@
 //   bits of their InnerTangentRadius: the same operations on operands of the
 //   same bits, in the same order, each rounded on its own to double in one
 //   floating-point environment.
-// T2 (a product of two radii).  fl(r * r') == fl(r' * r) bit for bit: the
-//   exact product is the same, and so is its rounding.  So a curvature
-//   product computed from a pair of radii taken in either order is the one
-//   CurvaturesOf computes.
-// Both are equalities of bits that follow from every operation rounding its
-// exact result, not bounds, so no proof file checks them; the differential
-// test's counts, which depend on every last bit, against the written
-// arithmetic do.
+// An equality of bits that follows from every operation rounding its exact
+// result, not a bound, so no proof file checks it; the differential test's
+// counts, which depend on every last bit, against the written arithmetic do.
 #pragma once
 
 #include "strict_double.h"
@@ -50,7 +45,7 @@ struct GapCurvatures {
 };
 
 // 1 / r of each radius, and 1 / (r r') of each pair, in the order of the
-// fields (lemma T1); a descent hands on shared ones (lemma T2).
+// fields (lemma T1); a descent hands on shared ones (lemma C4).
 inline GapCurvatures CurvaturesOf(Circle first, Circle second, Circle third) {
   const double r1 = first.radius, r2 = second.radius, r3 = third.radius;
   return GapCurvatures{1.0 / r1, 1.0 / r2, 1.0 / r3, 1.0 / (r3 * r1), 1.0 / (r2 * r1), 1.0 / (r3 * r2)};

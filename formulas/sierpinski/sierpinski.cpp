@@ -1,7 +1,8 @@
 // Sierpinski's Triangle: the descent, level by level (method and lemmas in
 // sierpinski_lemmas.h).  Level 0 and the levels from kFastLevels on run the
-// written level (FullLevel); the levels between run it with the shortcuts of
-// lemmas S5 to S7 (FastLevel).  What a memo keeps of the path is a policy
+// written level with its slope tests decided by lemmas S4 and S5 where they
+// can (FullLevel); the levels between take the shortcuts of lemmas S5 to S7
+// as well (FastLevel).  What a memo keeps of the path is a policy
 // beside the level (KeepNothing, KeepPath), and so is where the descent
 // starts: at the top, or at a kept triangle (sierpinski_kept.h).
 #include "strict_double.h"
@@ -52,11 +53,13 @@ struct SlopeTest {
   }
 };
 
-// One level as written: the count step of the half that holds the point,
-// which then becomes the triangle, or 0.  The halves are tested in the
-// written order; the two lower halves share their apex height, and with it
-// dy, the band test and the slope test's thresholds; each band test comes
-// first, since it decides most halves without a slope test.
+// One level, the halves tested in the written order with the written tests,
+// each slope test decided by lemma S5's products or by S4 without its
+// division where those lemmas allow: the count step of the half that holds
+// the point, which then becomes the triangle, or 0.  The two lower halves
+// share their apex height, and with it dy, the band test and the slope
+// test's thresholds; each band test comes first, since it decides most
+// halves without a slope test.
 [[gnu::always_inline]] inline int32_t FullLevel(double pointX, double pointY, Triangle& triangle) {
   const double halfHeight = triangle.height * 0.5;
   const double halfWidth = triangle.width * 0.5;
@@ -124,18 +127,18 @@ FastTriangle FastTriangleOf(double pointY, const Triangle& triangle) {
 // neither, with the apex x of the half that holds it put in apexX.  The
 // lower-right apex comes first: far right of it, the lower-left half fails
 // untested (lemma S7).  What the thresholds leave undecided, the divisions
-// decide, called from each branch with the operands it has: in the shapes
-// with one call for both, GCC kept the apex x in memory across the loop or
-// merged the hot steps' tails into cold code, which is slower.
+// decide, called from each branch with the operands it has, so that the
+// branches' hot tails stay apart from the cold call and the apex x stays in
+// a register across the loop.
 [[gnu::always_inline]] inline int32_t LowerHalves(double pointX, double dy, double bandFloor, double quarter,
                                                   double& apexX) {
   const double rightApexX = apexX + quarter;
   const double rightDx = pointX - rightApexX;
   const double below = dy * -kSlopeBelow;
   int32_t step;
-  // The hints only lay the far-right step into the lower-right half out as
-  // the straight path through the loop, which measured faster on the
-  // benchmark views than the reverse.
+  // The hints lay the far-right step into the lower-right half out as the
+  // straight path through the loop: in a view's points it is the most
+  // frequent step.
   if (rightDx >= kFarRight) [[likely]] {
     // The lower-right half by the thresholds, with rightDx as its run
     // (lemma S7).

@@ -25,8 +25,9 @@ bool PointInTriangle(double px, double py, double ax, double ay, double width, d
 // Descends from the start triangle (side 4, apex (0, sqrt(3))) into whichever
 // upright half holds the point, adding 1 for the top half, 2 for the lower
 // left and 3 for the lower right, so that sibling halves differ in count.  The
-// halved height reaches zero by level 1077, after which the strict band test
-// fails for every point: the loop needs no bound besides maxIterations.
+// halved height of the halves reaches zero at level 1076, where the strict
+// band test fails for every point: the loop needs no bound besides
+// maxIterations.
 // countLevel() is called once per level tested, for the benchmarks; the counts
 // do not depend on it.
 template <typename CountLevel>

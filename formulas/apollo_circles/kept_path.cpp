@@ -7,7 +7,7 @@
 // never the module's), a box is instead the widest square about the point
 // that the checks accept: there the checks alone decide where a box ends, and
 // a test that probes its edges finds any check that accepts too much.
-#include "apollo_memo.h"
+#include "kept_path.h"
 
 #include <bit>
 #include <cstdint>
@@ -146,7 +146,11 @@ bool InsideThroughout(Circle circle, const Box& box) {
          IsInside(circle, Point{box.xLow, box.yHigh}) && IsInside(circle, Point{box.xHigh, box.yHigh});
 }
 
-bool InBounds(Point p) { return KeptPath::InBoxBounds(p); }
+// What lemma C18 (3) asks of a point a box is built from; false for NaNs and
+// infinities.
+bool InBounds(Point p) {
+  return AbsoluteValue(p.x) < KeptPath::kBoxCoordinateBound && AbsoluteValue(p.y) < KeptPath::kBoxCoordinateBound;
+}
 
 // 2^room, for a room in [kNarrowestRoom, kWidestRoom], from its bits.
 double HalfWidthOfRoom(int32_t room) { return std::bit_cast<double>(static_cast<uint64_t>(room + 1023) << 52); }

@@ -1,15 +1,14 @@
-// What the Apollo Circles points of one caller leave for the next point of
-// the same caller: the starting configuration of the radii they used, and the
-// last descent's path, level by level, with the boxes of the plane below
-// which a point takes that path up (lemma C18).  A fixed-size record with no
-// pointers, which knows nothing of threads: whoever owns one hands it to
+// The last Apollo Circles descent of one caller, kept for the caller's next
+// point: its path, level by level, and the boxes of the plane below which a
+// point takes that path up (lemma C18); and the memo that holds it with the
+// starting gap of the radii it descended from.  Fixed-size records with no
+// pointers, which know nothing of threads: whoever owns a memo hands it to
 // CalcApolloCircles and must not hand the same one to two calls at once.  A
-// record whose bytes are all zero knows nothing, and every state that the
-// count leaves a record in holds only values that computing them again would
-// give (lemma C6), so a record needs no reset when its caller, its radii or
-// its limit change; only one that a call left half written (its thread
-// killed in the middle of a point) must be zeroed again.
-//
+// memo whose bytes are all zero knows nothing, and every state that the count
+// leaves a memo in holds only values that computing them again would give
+// (lemma C6), so a memo needs no reset when its caller, its radii or its limit
+// change; only one that a call left half written (its thread killed in the
+// middle of a point) must be emptied again (Forget, formulas.h).//
 // C18 (a kept level's box).  Say path.boxes[i] holds the point p, with i <
 // path.boxed.  Then p's descent passes levels 0 .. i as the kept path does,
 // entering at each the gap that the next kept level holds, and comes to
@@ -186,7 +185,7 @@ struct KeptPath {
   // seldom and hold more of the later points if kept.
   bool WouldRebuildBoxesBelow(int32_t takeUp, Point p, Point last) const {
     const Box& failed = boxes[takeUp];
-    return InBoxBounds(last) && AbsoluteValue(p.x - last.x) * (2.0 * kStepsPerHalfWidth) <= failed.xHigh - failed.xLow &&
+    return AbsoluteValue(p.x - last.x) * (2.0 * kStepsPerHalfWidth) <= failed.xHigh - failed.xLow &&
            AbsoluteValue(p.y - last.y) * (2.0 * kStepsPerHalfWidth) <= failed.yHigh - failed.yLow;
   }
 
@@ -232,7 +231,7 @@ struct KeptPath {
   // already, which is the cheap test.
   void ExtendBoxes(Point p, Point last) {
     const int32_t level = boxed;
-    if (level > 0 && !(InBoxBounds(last) && Holds(boxes[level - 1], last))) return;
+    if (level > 0 && !Holds(boxes[level - 1], last)) return;
     Box box;
     if (!BuildBox(levels[level], p, last, box)) return;
     boxes[level] = level > 0 ? Intersection(boxes[level - 1], box) : box;
@@ -252,11 +251,8 @@ struct KeptPath {
     CheckInvariants(level);
   }
 
-  // What lemma C18 (3) asks of a coordinate a box is built from; false for
-  // NaNs and infinities.
-  static bool InBoxBounds(Point p) {
-    return AbsoluteValue(p.x) < kBoxCoordinateBound && AbsoluteValue(p.y) < kBoxCoordinateBound;
-  }
+  // What lemma C18 (3) asks of the values a box is built from: coordinates
+  // below kBoxCoordinateBound in magnitude, radii up to kBoxLargestRadius.
   static constexpr double kBoxCoordinateBound = 0x1p64;
   static constexpr double kBoxLargestRadius = 0x1p62;
 
