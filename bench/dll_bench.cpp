@@ -18,17 +18,24 @@
 //
 // With --host-states, it times instead the DLL alone over each formula's deep
 // views, in the same orders, with the calling thread in the floating-point
-// states that host runtimes leave it in (x87 control word, MXCSR), the states
-// taking turns within every run, and prints the fastest sweep of each beside
-// its ratio to MSVC's state (for flush-to-zero, the difference in ns):
+// states that host runtimes leave it in (x87 control word, MXCSR), or with
+// --mxcsr= in the MXCSR values listed (hexadecimal, comma-separated; "every"
+// for a set of every rounding mode, flush-to-zero and denormals-are-zero
+// under five masks), the states taking turns within every run, and prints
+// the fastest sweep of each beside its ratio to the first state's.  With
+// --alternate, it times the thread changing its state between calls: the
+// first state and each other in turn, beside each alone.
 //
 //   build/win32/wine-run build/win32/bin/tessellum-bench-dll.exe --host-states [MODULE] [--views=PREFIX]
-//       [--orders=ORDER,...] [--stride=N] [--runs=N]
+//       [--orders=ORDER,...] [--stride=N] [--runs=N] [--mxcsr=LIST|every]
+//   build/win32/wine-run build/win32/bin/tessellum-bench-dll.exe --alternate --mxcsr=LIST [MODULE] ...
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,26 +55,60 @@ struct SweepResult {
   double seconds = 0.0;
 };
 
+// Loads both control words with every flag cleared, so that no x87 exception
+// is pending under the unmasked ones.
+void LoadThreadState(uint16_t x87Control, uint32_t mxcsr) {
+  __asm__ __volatile__("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(x87Control), "m"(mxcsr) : "memory");
+}
+
+// The sweep's own arithmetic (the time taken) is done in the default state:
+// a host state may unmask inexact, which nearly every operation raises.  With
+// `during`, the thread is in that state for the calls.
 template <typename Count>
-SweepResult SweepGrid(const std::vector<Point>& points, Count count) {
+SweepResult SweepGrid(const std::vector<Point>& points, Count count,
+                      const test::HostFloatingPointState* during = nullptr) {
   SweepResult result;
   const auto start = std::chrono::steady_clock::now();
+  if (during != nullptr) LoadThreadState(during->x87Control, during->mxcsr);
   for (const Point& point : points) {
     result.countSum += count(point.x, point.y);
     ++result.points;
   }
+  if (during != nullptr) LoadThreadState(test::kDefaultState.x87Control, test::kDefaultState.mxcsr);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
 
 SweepResult SweepModule(const host::PluginModule& module, ApolloParams* block, const View& view,
-                        const std::vector<Point>& points) {
+                        const std::vector<Point>& points, const test::HostFloatingPointState* during = nullptr) {
   PointRequest request = test::Request(0.0, 0.0, view.maxIterations, block);
-  return SweepGrid(points, [&](double x, double y) {
-    request.pointX = x;
-    request.pointY = y;
-    return module.CalcPointFloat(view.formula, &request);
-  });
+  return SweepGrid(
+      points,
+      [&](double x, double y) {
+        request.pointX = x;
+        request.pointY = y;
+        return module.CalcPointFloat(view.formula, &request);
+      },
+      during);
+}
+
+// The same, with MXCSR loaded before each call: `even` before the first,
+// third, ..., `odd` before the others.
+SweepResult SweepModule(const host::PluginModule& module, ApolloParams* block, const View& view,
+                        const std::vector<Point>& points, uint32_t even, uint32_t odd) {
+  PointRequest request = test::Request(0.0, 0.0, view.maxIterations, block);
+  const uint32_t mxcsr[2] = {even, odd};
+  size_t call = 0;
+  const test::HostFloatingPointState first{test::kX87Default, even};
+  return SweepGrid(
+      points,
+      [&](double x, double y) {
+        request.pointX = x;
+        request.pointY = y;
+        __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsr[call++ & 1]) : "memory");
+        return module.CalcPointFloat(view.formula, &request);
+      },
+      &first);
 }
 
 SweepResult SweepLiteral(const View& view, const std::vector<Point>& points) {
@@ -75,15 +116,6 @@ SweepResult SweepLiteral(const View& view, const std::vector<Point>& points) {
   return reference::WithRoutine(reference::kLiteral, view.formula, reference::kDefaultRadii, [&](auto count) {
     return SweepGrid(points, [&](double x, double y) { return count(x, y, limit); });
   });
-}
-
-using test::kHostStates;
-constexpr int kHostStateCount = sizeof kHostStates / sizeof kHostStates[0];
-
-// Loads both control words with every flag cleared, so that no x87 exception
-// is pending under the unmasked ones.
-void LoadThreadState(uint16_t x87Control, uint32_t mxcsr) {
-  __asm__ __volatile__("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(x87Control), "m"(mxcsr) : "memory");
 }
 
 bool IsDeep(const View& view) { return std::strstr(view.name, "/whole") == nullptr; }
@@ -126,43 +158,6 @@ bool ParseOrders(const char* list, std::vector<VisitOrder>& orders) {
   return !orders.empty();
 }
 
-int TimeHostStates(const host::PluginModule& module, ApolloParams* block, const Sweeps& sweeps) {
-  std::printf("ns per point through CalcPointFloat, fastest of %d interleaved sweeps, every %d%s point\n",
-              sweeps.runs, sweeps.stride, sweeps.stride == 1 ? "" : "th");
-  std::printf("%-37s", "view");
-  for (const test::NamedHostState& state : kHostStates) std::printf(" %15s", state.name);
-  std::printf("   ratios to MSVC (flush to zero: ns more)\n");
-  int mismatches = 0;
-  for (const VisitOrder order : sweeps.orders) {
-    for (const View& view : kViews) {
-      if (!IsDeep(view) || !sweeps.Includes(view)) continue;
-      const std::vector<Point> points = ViewPoints(view, sweeps.stride, order);
-      SweepResult best[kHostStateCount];
-      for (int run = 0; run < sweeps.runs; ++run) {
-        for (int k = 0; k < kHostStateCount; ++k) {
-          const int i = (run + k) % kHostStateCount;
-          LoadThreadState(kHostStates[i].state.x87Control, kHostStates[i].state.mxcsr);
-          const SweepResult result = SweepModule(module, block, view, points);
-          LoadThreadState(test::kDefaultState.x87Control, test::kDefaultState.mxcsr);
-          if (run == 0 || result.seconds < best[i].seconds) best[i] = result;
-        }
-      }
-      double ns[kHostStateCount];
-      std::printf("%-37s", (std::string(view.name) + "/" + OrderName(order)).c_str());
-      for (int i = 0; i < kHostStateCount; ++i) {
-        ns[i] = best[i].seconds * 1e9 / double(best[i].points);
-        std::printf(" %15.2f", ns[i]);
-        if (best[i].countSum != best[0].countSum) ++mismatches;
-      }
-      std::printf("   ");
-      for (int i = 1; i < kHostStateCount - 1; ++i) std::printf("%.3f ", ns[i] / ns[0]);
-      std::printf("%+.1f\n", ns[kHostStateCount - 1] - ns[0]);
-    }
-  }
-  if (mismatches != 0) std::printf("%d sweeps counted differently from MSVC's state\n", mismatches);
-  return mismatches == 0 ? 0 : 1;
-}
-
 // The fastest of `runs` sweeps of each, taken in turn, so that whatever else
 // the machine is doing slows them alike.
 std::vector<SweepResult> FastestInTurn(int runs, const std::vector<std::function<SweepResult()>>& sweeps) {
@@ -178,6 +173,118 @@ std::vector<SweepResult> FastestInTurn(int runs, const std::vector<std::function
 
 double NsPerPoint(const SweepResult& result) { return result.seconds * 1e9 / double(result.points); }
 
+// The states of --mxcsr=every: each rounding mode, with and without
+// flush-to-zero and denormals-are-zero, under each of these masks: all
+// exceptions masked, invalid, division by zero and overflow unmasked (as
+// current Delphi runtimes have it), underflow unmasked, inexact unmasked, and
+// all unmasked; then the default with every flag raised.  The x87 unit in
+// its default.
+std::string EveryControlStateValues() {
+  std::string list;
+  for (uint32_t mask : {0x1F80u, 0x1900u, 0x1780u, 0x0F80u, 0x0000u}) {
+    for (uint32_t rounding = 0; rounding < 4; ++rounding) {
+      for (uint32_t ftzDaz : {0x0000u, 0x8000u, 0x0040u, 0x8040u}) {
+        char value[8];
+        std::snprintf(value, sizeof value, "%04X,", mask | rounding << 13 | ftzDaz);
+        list += value;
+      }
+    }
+  }
+  return list + "1FBF";
+}
+
+// The states named in a comma-separated list of MXCSR values in hexadecimal,
+// the x87 unit in its default, or those of EveryControlStateValues.  The names live
+// as long as the program.
+bool ParseStates(const char* list, std::vector<test::NamedHostState>& states) {
+  static std::vector<std::string> names;
+  const std::string values = std::strcmp(list, "every") == 0 ? EveryControlStateValues() : std::string(list);
+  names.clear();
+  for (size_t at = 0; at <= values.size();) {
+    const size_t end = std::min(values.find(',', at), values.size());
+    names.push_back(values.substr(at, end - at));
+    at = end + 1;
+  }
+  states.clear();
+  for (const std::string& name : names) {
+    char* end = nullptr;
+    const unsigned long mxcsr = std::strtoul(name.c_str(), &end, 16);
+    if (name.empty() || *end != '\0' || mxcsr > 0xFFFF) return false;
+    states.push_back({name.c_str(), {test::kX87Default, uint32_t(mxcsr)}});
+  }
+  return !states.empty();
+}
+
+int TimeHostStates(const host::PluginModule& module, ApolloParams* block, const Sweeps& sweeps,
+                   const std::vector<test::NamedHostState>& states) {
+  const size_t count = states.size();
+  std::printf("ns per point through CalcPointFloat, fastest of %d interleaved sweeps, every %d%s point\n",
+              sweeps.runs, sweeps.stride, sweeps.stride == 1 ? "" : "th");
+  std::printf("%-37s", "view");
+  for (const test::NamedHostState& state : states) std::printf(" %15s", state.name);
+  std::printf("   ratios to %s\n", states[0].name);
+  int mismatches = 0;
+  for (const VisitOrder order : sweeps.orders) {
+    for (const View& view : kViews) {
+      if (!IsDeep(view) || !sweeps.Includes(view)) continue;
+      const std::vector<Point> points = ViewPoints(view, sweeps.stride, order);
+      std::vector<SweepResult> best(count);
+      for (int run = 0; run < sweeps.runs; ++run) {
+        for (size_t k = 0; k < count; ++k) {
+          const size_t i = (run + k) % count;
+          const SweepResult result = SweepModule(module, block, view, points, &states[i].state);
+          if (run == 0 || result.seconds < best[i].seconds) best[i] = result;
+        }
+      }
+      std::vector<double> ns(count);
+      std::printf("%-37s", (std::string(view.name) + "/" + OrderName(order)).c_str());
+      for (size_t i = 0; i < count; ++i) {
+        ns[i] = best[i].seconds * 1e9 / double(best[i].points);
+        std::printf(" %15.2f", ns[i]);
+        if (best[i].countSum != best[0].countSum) ++mismatches;
+      }
+      std::printf("   ");
+      for (size_t i = 1; i < count; ++i) std::printf("%.3f ", ns[i] / ns[0]);
+      std::printf("\n");
+    }
+  }
+  if (mismatches != 0) std::printf("%d sweeps counted differently from the first state\n", mismatches);
+  return mismatches == 0 ? 0 : 1;
+}
+
+// A host whose thread changes its state between calls: each sweep loads a
+// state's MXCSR before every call, the first state's alone, the other's
+// alone, or the two in turn, so that all three pay the host's own loads.
+int TimeAlternatingStates(const host::PluginModule& module, ApolloParams* block, const Sweeps& sweeps,
+                          const std::vector<test::NamedHostState>& states) {
+  std::printf("ns per point through CalcPointFloat, MXCSR loaded before every call, fastest of %d sweeps\n",
+              sweeps.runs);
+  std::printf("%-37s %9s %15s %15s %15s %9s\n", "view", "states", "first alone", "second alone", "in turn",
+              "turn/mean");
+  int mismatches = 0;
+  for (size_t other = 1; other < states.size(); ++other) {
+    const uint32_t first = states[0].state.mxcsr, second = states[other].state.mxcsr;
+    for (const VisitOrder order : sweeps.orders) {
+      for (const View& view : kViews) {
+        if (!IsDeep(view) || !sweeps.Includes(view)) continue;
+        const std::vector<Point> points = ViewPoints(view, sweeps.stride, order);
+        const auto sweepIn = [&](uint32_t even, uint32_t odd) {
+          return [&, even, odd] { return SweepModule(module, block, view, points, even, odd); };
+        };
+        const std::vector<SweepResult> best =
+            FastestInTurn(sweeps.runs, {sweepIn(first, first), sweepIn(second, second), sweepIn(first, second)});
+        const double alone1 = NsPerPoint(best[0]), alone2 = NsPerPoint(best[1]), turn = NsPerPoint(best[2]);
+        std::printf("%-37s %4s/%-4s %15.2f %15.2f %15.2f %9.3f\n",
+                    (std::string(view.name) + "/" + OrderName(order)).c_str(), states[0].name, states[other].name,
+                    alone1, alone2, turn, turn / (0.5 * (alone1 + alone2)));
+        mismatches += best[1].countSum != best[0].countSum || best[2].countSum != best[0].countSum;
+      }
+    }
+  }
+  if (mismatches != 0) std::printf("%d sweeps counted differently\n", mismatches);
+  return mismatches == 0 ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace tessellum::bench
 
@@ -188,10 +295,18 @@ int main(int argc, char** argv) {
   std::vector<std::string> earlierPaths;
   Sweeps sweeps;
   for (const auto& named : kVisitOrders) sweeps.orders.push_back(named.order);
-  bool hostStates = false;
+  bool hostStates = false, alternate = false;
+  std::vector<test::NamedHostState> states(std::begin(test::kHostStates), std::end(test::kHostStates));
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--host-states") == 0) {
       hostStates = true;
+    } else if (std::strcmp(argv[i], "--alternate") == 0) {
+      alternate = true;
+    } else if (std::strncmp(argv[i], "--mxcsr=", 8) == 0) {
+      if (!ParseStates(argv[i] + 8, states)) {
+        std::fprintf(stderr, "--mxcsr takes a comma-separated list of MXCSR values in hexadecimal, or every\n");
+        return 2;
+      }
     } else if (std::strncmp(argv[i], "--stride=", 9) == 0) {
       sweeps.stride = std::atoi(argv[i] + 9);
     } else if (std::strncmp(argv[i], "--runs=", 7) == 0) {
@@ -235,8 +350,9 @@ int main(int argc, char** argv) {
   ApolloParams* block = nullptr;
   int32_t size = 0;
   module->Constructor(ApolloCircles, &block, &size);
-  if (hostStates) {
-    const int status = TimeHostStates(*module, block, sweeps);
+  if (hostStates || alternate) {
+    const int status = alternate ? TimeAlternatingStates(*module, block, sweeps, states)
+                                 : TimeHostStates(*module, block, sweeps, states);
     module->Destructor(ApolloCircles, block);
     return status;
   }

@@ -146,19 +146,19 @@ class RecurrenceWatch {
 };
 
 // Lemma C17 (a chain of one centre).  Whether only the limit can come of a
-// descent at a level of the gap (a, b, c), whose inner circle is d: true
-// only where d has, bit for bit, the centre of c and the checks below hold.  Radii far apart in
-// size make such levels: in the cusp between two circles a and b so much
-// larger than c that c's radius vanishes in the sums with theirs, the centre
-// of every inner circle is a function of a's and b's circles and of c's
-// centre alone, and here that function has c's centre as its fixed point.
+// descent at a level of the gap (a, b, c), whose inner circle is d: true only
+// where d has, bit for bit, the centre of c and the checks below hold.  Radii
+// far apart in size make such levels: in the cusp between two circles a and b
+// so much larger than c that c's radius vanishes in the sums with theirs, the
+// centre of every inner circle is a function of a's and b's circles and of
+// c's centre alone, and here that function has c's centre as its fixed point.
 // The descent then goes on, gap (a, b, c) after gap (a, b, c), through
 // circles of one centre, shrinking as Descartes' theorem has them, until the
 // point leaves the first smaller gap's triangle: 3.1e8 levels for the deepest
 // point known (bench/slowest_calls.cpp).  Checked at the 1024th level and at
 // each power of two after it, where RecurrenceWatch keeps a gap, it answers
-// there for a chain that begins above it, and within
-// twice the depth where a deeper chain begins.
+// there for a chain that begins above it, and within twice the depth where a
+// deeper chain begins.
 //
 // Why the answer is then exactly the limit.  Say B = 2 c.radius, and the
 // checks below hold: a's and b's radii positive and finite, c's normal and at
@@ -216,18 +216,20 @@ class RecurrenceWatch {
 
 // The descent from the starting gap, whose inner circle counts 3, without a
 // memo: every level computed as the written arithmetic computes it.  The
-// descent never returns to a level, so it runs as a loop over one level.
+// descent never returns to a level, so it runs as a loop over two levels'
+// records, each level's gap written into the other.
 int32_t Descend(const Gap& start, Point p, int32_t maxIterations) {
-  Level level;
-  OpenLevel(level, start, 3);
+  Level levels[2];
+  levels[0].gap = start;
+  Open(levels[0], 3);
   RecurrenceWatch watch;
-  for (;;) {
+  for (int32_t index = 0;; ++index) {
+    Level& level = levels[index & 1];
     if (OnlyTheLimitFollows(watch, level, p)) return maxIterations;
     const int32_t step = DescendLevel(level, p, maxIterations);
     if (step == apollo::kEndsInside) return level.depth;
     if (step == apollo::kEndsAtTheLimit) return maxIterations;
-    const Gap next = SmallerGap(level, step);
-    OpenLevel(level, next, level.depth + step);
+    OpenSmallerLevel(levels[(index + 1) & 1], level, step);
   }
 }
 
@@ -261,7 +263,7 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
     }
   }
   for (;;) {
-    Level& level = path.levels[index < KeptPath::kLevels ? index : KeptPath::kLevels];
+    Level& level = path.At(index);
     if (OnlyTheLimitFollows(watch, level, p)) return maxIterations;
     const int32_t step = DescendLevel(level, p, maxIterations);
     if (step == apollo::kEndsInside) {
@@ -300,8 +302,8 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
 // towards positive x, circle 3 above both, placed through the law of cosines.
 // The packing is then moved so that the first inner circle is centred at the
 // origin.  The gap of the three, as the descent's first level takes it: with
-// the first inner radius and the curvatures it came from, and the tangency
-// points of its circles.
+// the first inner radius and the curvatures it came from; the tangency points
+// of its circles follow (WithTangencyPoints).
 [[gnu::always_inline]] inline Gap StartingGapOf(ApolloRadii radii) {
   const double r1 = radii.radius1;
   const double r2 = radii.radius2;
@@ -330,14 +332,15 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
   const Circle circle1{-first.x, -first.y, r1};
   const Circle circle2{s12 - first.x, -first.y, r2};
   const Circle circle3{x3 - first.x, y3 - first.y, r3};
-  return Gap{circle1,
-             circle2,
-             circle3,
-             curvatures,
-             firstRadius,
-             apollo::TangencyPoint(circle1, circle2),
-             apollo::TangencyPoint(circle1, circle3),
-             apollo::TangencyPoint(circle2, circle3)};
+  return Gap{circle1, circle2, circle3, curvatures, firstRadius, {}, {}, {}};
+}
+
+// The starting gap with the tangency points of its circles, for a descent.
+[[gnu::always_inline]] inline Gap WithTangencyPoints(Gap start) {
+  start.tAB = apollo::TangencyPoint(start.a, start.b);
+  start.tAC = apollo::TangencyPoint(start.a, start.c);
+  start.tBC = apollo::TangencyPoint(start.b, start.c);
+  return start;
 }
 
 // Whether the memo holds the starting gap of the radii, by their bits (lemma
@@ -352,7 +355,7 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
 // of line, so that the count with a memo has the small frame of a descent
 // that takes up deep.
 [[gnu::noinline, gnu::cold]] void KeepStartOf(const ApolloRadii& radii, ApolloMemo* memo) {
-  memo->start = StartingGapOf(radii);
+  memo->start = WithTangencyPoints(StartingGapOf(radii));
   memo->radiusBits[0] = std::bit_cast<uint64_t>(radii.radius1);
   memo->radiusBits[1] = std::bit_cast<uint64_t>(radii.radius2);
   memo->radiusBits[2] = std::bit_cast<uint64_t>(radii.radius3);
@@ -382,7 +385,7 @@ int32_t CountApolloCirclesWithoutMemo(double pointX, double pointY, int32_t maxI
   const Point p{pointX, pointY};
   int32_t count;
   if (CountedInStartingCircles(start, p, maxIterations, count)) return count;
-  return Descend(start, p, maxIterations);
+  return Descend(WithTangencyPoints(start), p, maxIterations);
 }
 
 }  // namespace tessellum

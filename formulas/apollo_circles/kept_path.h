@@ -123,7 +123,7 @@ inline constexpr double kStepsPerHalfWidth = 4.0;
 // The last descent's path.  levels[0 .. kept) hold it: levels[0] is the
 // starting gap's level, and levels[i + 1] the smaller gap levels[i].entered
 // of levels[i], for every i + 1 < kept.  Levels deeper than the path keeps are
-// computed in levels[kLevels], which no point reads back.  boxes[0 ..
+// computed in the two records after them in turn, which no point reads back.  boxes[0 ..
 // boxed) are the boxes of the first levels (lemma C18), boxed < kept, each
 // inside the one before; where endLevel is not 0, endBox lies inside the
 // inner circle of level endLevel, 0 < endLevel < kept.  Changed only by the
@@ -143,7 +143,7 @@ struct KeptPath {
   // building.
   Point lastPoint;
   Box endBox;
-  Level levels[kLevels + 1];
+  Level levels[kLevels + 2];
   Box boxes[kLevels];
 
   // Nothing kept: the state of new radii.
@@ -196,29 +196,30 @@ struct KeptPath {
     boxed = level;
   }
 
+  // The record of level `index`: its own below kLevels, one of the two
+  // spare ones in turn from there on.
+  Level& At(int32_t index) { return levels[index < kLevels ? index : kLevels + (index & 1)]; }
+
   // The path's first level, from the starting gap at count 3.
   void Start(const Gap& start) {
     Drop();
-    OpenLevel(levels[0], start, 3);
+    levels[0].gap = start;
+    Open(levels[0], 3);
     kept = 1;
   }
 
-  // The point's descent, at level `index` (its slot, where index is kLevels
-  // or more, the spare one), has entered the smaller gap `step`, which is
-  // not the next kept level: the path goes on from there with the new level,
-  // the boxes and the end box of the levels it replaces dropped.
+  // The point's descent, at level `index`, has entered the smaller gap
+  // `step`, which is not the next kept level: the path goes on from there
+  // with the new level, the boxes and the end box of the levels it replaces
+  // dropped.
   void Branch(int32_t index, int32_t step) {
-    const int32_t slot = index < kLevels ? index : kLevels;
-    const Gap next = SmallerGap(levels[slot], step);
-    const int32_t depth = levels[slot].depth + step;
     if (index < kLevels) {
       levels[index].entered = step;
       if (boxed > index) boxed = index;
       if (endLevel > index) endLevel = 0;
+      if (index + 1 < kLevels) kept = index + 2;
     }
-    const int32_t nextSlot = index + 1 < kLevels ? index + 1 : kLevels;
-    OpenLevel(levels[nextSlot], next, depth);
-    if (index + 1 < kLevels) kept = index + 2;
+    OpenSmallerLevel(At(index + 1), At(index), step);
     CheckInvariants(index);
   }
 
