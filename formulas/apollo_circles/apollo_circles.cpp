@@ -217,11 +217,11 @@ class RecurrenceWatch {
 // The descent from the starting gap, whose inner circle counts 3, without a
 // memo: every level computed as the written arithmetic computes it.  The
 // descent never returns to a level, so it runs as a loop over two levels'
-// records, each level's gap written into the other.
+// records in turn: in one, the smaller gap of a level overwrote the level
+// it was made from, and the copy waited on every store.
 int32_t Descend(const Gap& start, Point p, int32_t maxIterations) {
   Level levels[2];
-  levels[0].gap = start;
-  Open(levels[0], 3);
+  OpenLevel(levels[0], start, 3);
   RecurrenceWatch watch;
   for (int32_t index = 0;; ++index) {
     Level& level = levels[index & 1];
@@ -229,7 +229,7 @@ int32_t Descend(const Gap& start, Point p, int32_t maxIterations) {
     const int32_t step = DescendLevel(level, p, maxIterations);
     if (step == apollo::kEndsInside) return level.depth;
     if (step == apollo::kEndsAtTheLimit) return maxIterations;
-    OpenSmallerLevel(levels[(index + 1) & 1], level, step);
+    OpenLevel(levels[(index + 1) & 1], SmallerGap(level, step), level.depth + step);
   }
 }
 

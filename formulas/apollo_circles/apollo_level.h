@@ -169,12 +169,13 @@ struct Level {
   int32_t entered;
 };
 
-// The level whose gap level.gap holds, at count `depth`: its inner circle
-// from the radius that the gap before computed, as the one expression would
-// (lemma T1), and nothing else yet.
-[[gnu::always_inline]] inline void Open(Level& level, int32_t depth) {
-  const Gap& gap = level.gap;
+// The level of `gap` at count `depth`: its inner circle from the radius that
+// the gap before computed, as the one expression would (lemma T1), and
+// nothing else yet.  The circle is computed from `gap` itself, whose values
+// may still be in registers, not from the record just written.
+[[gnu::always_inline]] inline void OpenLevel(Level& level, const Gap& gap, int32_t depth) {
   level.d = InnerTangentCircleOfRadius(gap.a, gap.b, gap.c, gap.innerRadius);
+  level.gap = gap;
   level.known = 0;
   level.depth = depth;
   level.entered = 0;
@@ -231,45 +232,27 @@ inline constexpr int32_t kEndsAtTheLimit = -1;
   return kEndsAtTheLimit;
 }
 
-// The smaller gap `step` of a level that the point has entered, (a, b, d),
-// (a, c, d) or (b, c, d), as the gap of `next`, opened at its count.  Each
-// keeps two circles in their order and puts d third: its first, second and
-// second-by-first curvatures are the level's for those two circles, d's
-// curvature and its products with them the level's new ones, and its
-// tangency points the old pair's and the two of d with them (lemma C4).
-// Written field by field into `next`, which must be another level's record.
-[[gnu::always_inline]] inline void OpenSmallerLevel(Level& next, const Level& level, int32_t step) {
+// The smaller gap `step` of a level that the point has entered: (a, b, d),
+// (a, c, d) or (b, c, d).  Each keeps two circles in their order and puts d
+// third: its first, second and second-by-first curvatures are the level's
+// for those two circles, d's curvature and its products with them the
+// level's new ones, and its tangency points the old pair's and the two of d
+// with them (lemma C4).
+[[gnu::always_inline]] inline Gap SmallerGap(const Level& level, int32_t step) {
   const Gap& gap = level.gap;
   const GapCurvatures& k = gap.curvatures;
   const SmallerGapCurvatures& n = level.smaller;
-  Gap& smaller = next.gap;
-  smaller.c = level.d;
+  const Circle d = level.d;
   if (step == 1) {
-    smaller.a = gap.a;
-    smaller.b = gap.b;
-    smaller.curvatures = GapCurvatures{k.first, k.second, n.kD, n.kDA, k.secondFirst, n.kDB};
-    smaller.innerRadius = n.rABD;
-    smaller.tAB = gap.tAB;
-    smaller.tAC = level.tAD;
-    smaller.tBC = level.tBD;
-  } else if (step == 2) {
-    smaller.a = gap.a;
-    smaller.b = gap.c;
-    smaller.curvatures = GapCurvatures{k.first, k.third, n.kD, n.kDA, k.thirdFirst, n.kDC};
-    smaller.innerRadius = n.rACD;
-    smaller.tAB = gap.tAC;
-    smaller.tAC = level.tAD;
-    smaller.tBC = level.tCD;
-  } else {
-    smaller.a = gap.b;
-    smaller.b = gap.c;
-    smaller.curvatures = GapCurvatures{k.second, k.third, n.kD, n.kDB, k.thirdSecond, n.kDC};
-    smaller.innerRadius = n.rBCD;
-    smaller.tAB = gap.tBC;
-    smaller.tAC = level.tBD;
-    smaller.tBC = level.tCD;
+    return Gap{gap.a, gap.b, d, GapCurvatures{k.first, k.second, n.kD, n.kDA, k.secondFirst, n.kDB},
+               n.rABD, gap.tAB, level.tAD, level.tBD};
   }
-  Open(next, level.depth + step);
+  if (step == 2) {
+    return Gap{gap.a, gap.c, d, GapCurvatures{k.first, k.third, n.kD, n.kDA, k.thirdFirst, n.kDC},
+               n.rACD, gap.tAC, level.tAD, level.tCD};
+  }
+  return Gap{gap.b, gap.c, d, GapCurvatures{k.second, k.third, n.kD, n.kDB, k.thirdSecond, n.kDC},
+             n.rBCD, gap.tBC, level.tBD, level.tCD};
 }
 
 }  // namespace tessellum::apollo

@@ -123,7 +123,7 @@ inline constexpr double kStepsPerHalfWidth = 4.0;
 // The last descent's path.  levels[0 .. kept) hold it: levels[0] is the
 // starting gap's level, and levels[i + 1] the smaller gap levels[i].entered
 // of levels[i], for every i + 1 < kept.  Levels deeper than the path keeps are
-// computed in the two records after them in turn, which no point reads back.  boxes[0 ..
+// computed in the spare record after them, which no point reads back.  boxes[0 ..
 // boxed) are the boxes of the first levels (lemma C18), boxed < kept, each
 // inside the one before; where endLevel is not 0, endBox lies inside the
 // inner circle of level endLevel, 0 < endLevel < kept.  Changed only by the
@@ -143,7 +143,7 @@ struct KeptPath {
   // building.
   Point lastPoint;
   Box endBox;
-  Level levels[kLevels + 2];
+  Level levels[kLevels + 1];
   Box boxes[kLevels];
 
   // Nothing kept: the state of new radii.
@@ -196,15 +196,14 @@ struct KeptPath {
     boxed = level;
   }
 
-  // The record of level `index`: its own below kLevels, one of the two
-  // spare ones in turn from there on.
-  Level& At(int32_t index) { return levels[index < kLevels ? index : kLevels + (index & 1)]; }
+  // The record of level `index`: its own below kLevels, the spare one from
+  // there on.
+  Level& At(int32_t index) { return levels[index < kLevels ? index : kLevels]; }
 
   // The path's first level, from the starting gap at count 3.
   void Start(const Gap& start) {
     Drop();
-    levels[0].gap = start;
-    Open(levels[0], 3);
+    OpenLevel(levels[0], start, 3);
     kept = 1;
   }
 
@@ -219,7 +218,8 @@ struct KeptPath {
       if (endLevel > index) endLevel = 0;
       if (index + 1 < kLevels) kept = index + 2;
     }
-    OpenSmallerLevel(At(index + 1), At(index), step);
+    const Level& level = At(index);
+    OpenLevel(At(index + 1), SmallerGap(level, step), level.depth + step);
     CheckInvariants(index);
   }
 
