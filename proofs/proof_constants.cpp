@@ -95,6 +95,9 @@ void PrintSinBlocks() {
       std::printf("sin_blocks[%d].%s %s\n", block, name, Hex(worst).c_str());
     };
     std::printf("sin_blocks[%d].rows %d..%d\n", block, first, last);
+    std::printf("sin_blocks[%d].first %d\nsin_blocks[%d].last %d\n", block, first, block, last);
+    range(&cr::SinCosEntry::tHi, "t_hi");
+    range(&cr::SinCosEntry::tLo, "t_lo");
     range(&cr::SinCosEntry::sinHi, "sin_hi");
     range(&cr::SinCosEntry::sinLo, "sin_lo");
     range(&cr::SinCosEntry::cosHi, "cos_hi");
@@ -126,6 +129,7 @@ void PrintAsinBlocks() {
   const int steps = 2 * (static_cast<int>(std::size(cr::kAsinTable)) - 1);
   int block = 0;
   for (const auto& [first, last] : Blocks(std::size(cr::kAsinTable))) {
+    std::printf("asin_blocks[%d].first %d\nasin_blocks[%d].last %d\n", block, first, block, last);
     for (const auto& [name, value] : coefficients) {
       double lo = value(cr::kAsinTable[first]), hi = lo;
       for (int i = first; i <= last; ++i) {
@@ -155,6 +159,28 @@ void PrintAsinTable() {
   PrintTable("asin_table", columns);
 }
 
+// The two rounding tests of the fast paths, as rows for Lemma MR1: the bound
+// each passes to RoundsSurely and the error its lemma proves.
+void PrintRoundingTests() {
+  const double bounds[] = {cr::kSinApproximationBound, cr::kAcosApproximationBound};
+  for (int i = 0; i < 2; ++i) {
+    std::printf("rounding_tests[%d].bound %s\n", i, Hex(bounds[i]).c_str());
+    std::printf("rounding_tests[%d].proven_error %s\n", i, Hex(bounds[i] * cr::kProvenShare).c_str());
+  }
+}
+
+// Bounds that one proof proves and another takes as a hypothesis, and that
+// the code itself never compares with: they live here, in one place.
+void PrintBoundsBetweenProofs() {
+  // Lemma MS4 proves it, Lemma MS3 takes it: the relative error of bh + bl
+  // as pi - |x|.
+  Print("sin_pi_reduction_error", 0x1p-105);
+  // Lemma MA3_1 proves it, Lemma MA3 takes it: how far the derivative that
+  // AsinOfHalfRange takes for wl's term, a1 + 2 a2 h, may be from the mean
+  // slope of asin between c + h and c + h + wl.
+  Print("asin_derivative_error", 0x1.ap-18);
+}
+
 }  // namespace
 
 int main() {
@@ -163,6 +189,8 @@ int main() {
   Print("pi_lo", cr::kPiLo);
   Print("half_pi_hi", cr::kHalfPiHi);
   Print("half_pi_mid", cr::kHalfPiMid);
+  // The least |x| that the sine reduces as pi - |x| (sin.cpp).
+  Print("half_pi_hi_above", std::nextafter(cr::kHalfPiHi, 2.0));
   // The largest reduced argument of the sine, pi/2 + 2^-52 (sin.cpp).
   Print("sin_reduced_max", std::nextafter(cr::kHalfPiHi, 2.0));
   Print("steps_per_radian", cr::kStepsPerRadian);
@@ -186,9 +214,15 @@ int main() {
   std::printf("taylor_last_power %d\n", cr::kTaylorLastPower);
   std::printf("sin_table_steps %zu\n", std::size(cr::kSinCosTable) - 1);
   std::printf("asin_table_steps %zu\n", 2 * (std::size(cr::kAsinTable) - 1));
+  // The arc-sine's steps k of AsinOfHalfRange, and the top of its domain,
+  // 1/2 + 2^-53 (acos.cpp).
+  std::printf("asin_step_last %zu\n", std::size(cr::kAsinTable) - 1);
+  Print("asin_step_top", std::nextafter(0.5, 1.0));
   PrintSinCosTable();
   PrintSinBlocks();
   PrintAsinTable();
   PrintAsinBlocks();
+  PrintRoundingTests();
+  PrintBoundsBetweenProofs();
   return 0;
 }
