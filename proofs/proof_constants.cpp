@@ -77,25 +77,27 @@ void PrintSinCosTable() {
 // column, the greatest of each error, and where the proof splits b - t (at
 // powers of two for row 0, whose sine comes near 0; at 0 elsewhere).  The
 // rounding of bl - tLo is at most 2^-104, and none in row 0, where tLo = 0.
-void PrintSinBlocks() {
+// From firstBlock on: sin_row_blocks leaves out row 0, whose t = 0 gives
+// Gappa no bits to reason about the exact differences with.
+void PrintSinBlocks(const char* table, int firstBlock) {
   const std::vector<std::pair<int, int>> blocks = Blocks(std::size(cr::kSinCosTable));
-  for (int block = 0; block < static_cast<int>(blocks.size()); ++block) {
-    const auto [first, last] = blocks[block];
+  for (int block = 0; block + firstBlock < static_cast<int>(blocks.size()); ++block) {
+    const auto [first, last] = blocks[block + firstBlock];
     const auto range = [&](double cr::SinCosEntry::*field, const char* name) {
       double lo = cr::kSinCosTable[first].*field, hi = lo;
       for (int i = first; i <= last; ++i) {
         lo = std::min(lo, cr::kSinCosTable[i].*field);
         hi = std::max(hi, cr::kSinCosTable[i].*field);
       }
-      std::printf("sin_blocks[%d].%s_min %s\nsin_blocks[%d].%s_max %s\n", block, name, Hex(lo).c_str(), block, name, Hex(hi).c_str());
+      std::printf("%s[%d].%s_min %s\n%s[%d].%s_max %s\n", table, block, name, Hex(lo).c_str(), table, block, name, Hex(hi).c_str());
     };
     const auto worstHalfUlp = [&](double cr::SinCosEntry::*field, const char* name) {
       double worst = 0.0;
       for (int i = first; i <= last; ++i) worst = std::max(worst, HalfUlp(cr::kSinCosTable[i].*field));
-      std::printf("sin_blocks[%d].%s %s\n", block, name, Hex(worst).c_str());
+      std::printf("%s[%d].%s %s\n", table, block, name, Hex(worst).c_str());
     };
-    std::printf("sin_blocks[%d].rows %d..%d\n", block, first, last);
-    std::printf("sin_blocks[%d].first %d\nsin_blocks[%d].last %d\n", block, first, block, last);
+    std::printf("%s[%d].rows %d..%d\n", table, block, first, last);
+    std::printf("%s[%d].first %d\n%s[%d].last %d\n", table, block, first, table, block, last);
     range(&cr::SinCosEntry::tHi, "t_hi");
     range(&cr::SinCosEntry::tLo, "t_lo");
     range(&cr::SinCosEntry::sinHi, "sin_hi");
@@ -105,10 +107,10 @@ void PrintSinBlocks() {
     worstHalfUlp(&cr::SinCosEntry::tLo, "t_err");
     worstHalfUlp(&cr::SinCosEntry::sinLo, "sin_err");
     worstHalfUlp(&cr::SinCosEntry::cosLo, "cos_err");
-    std::printf("sin_blocks[%d].r_min %s\n", block, Hex(first == 0 ? 0x1p-53 : -cr::kSinReductionBound).c_str());
-    std::printf("sin_blocks[%d].r_split %s\n", block,
+    std::printf("%s[%d].r_min %s\n", table, block, Hex(first == 0 ? 0x1p-53 : -cr::kSinReductionBound).c_str());
+    std::printf("%s[%d].r_split %s\n", table, block,
                 first == 0 ? "(1b-52, 1b-44, 1b-36, 1b-28, 1b-22, 1b-18, 1b-15, 1b-13, 1b-11, 1b-10)" : "(0)");
-    std::printf("sin_blocks[%d].dv_max %s\n", block, Hex(first == 0 ? 0.0 : 0x1p-104).c_str());
+    std::printf("%s[%d].dv_max %s\n", table, block, Hex(first == 0 ? 0.0 : 0x1p-104).c_str());
   }
 }
 
@@ -219,7 +221,8 @@ int main() {
   std::printf("asin_step_last %zu\n", std::size(cr::kAsinTable) - 1);
   Print("asin_step_top", std::nextafter(0.5, 1.0));
   PrintSinCosTable();
-  PrintSinBlocks();
+  PrintSinBlocks("sin_blocks", 0);
+  PrintSinBlocks("sin_row_blocks", 1);
   PrintAsinTable();
   PrintAsinBlocks();
   PrintRoundingTests();
