@@ -15,8 +15,8 @@ TOKEN = re.compile(r"""\s*(?:
     (?P<number>0x[0-9a-fA-F]*\.?[0-9a-fA-F]*p[+-]?\d+ | \d+b[+-]?\d+ | \d+\.?\d*(?:[eE][+-]?\d+)?)
   | (?P<name>[A-Za-z_]\w*)
   | (?P<op>[-+*/(),|]))""", re.VERBOSE)
-ROUNDING = re.compile(r"^@(\w+)\s*=\s*(float<ieee_64,\s*ne>|int<dn>)\s*;", re.MULTILINE)
-DEFINITION = re.compile(r"^(\w+)\s*=\s*([^;{]*);", re.MULTILINE)
+ROUNDING = re.compile(r"^@(\w+)\s*=\s*(float<ieee_64,\s*ne>|int<dn>)$")
+DEFINITION = re.compile(r"^(\w+)\s*=\s*(.*)$", re.DOTALL)
 RANGE_ATOM = re.compile(r"^(.*)\bin\s*\[([^,\]]*),([^\]]*)\]$", re.DOTALL)
 
 
@@ -129,10 +129,17 @@ class Model:
         self.where = where
         body, _, rest = text.partition("{")
         body = "\n".join(line for line in body.splitlines() if not line.lstrip().startswith("#"))
-        self.roundings = {name: kind for name, kind in ROUNDING.findall(body)}
+        self.roundings = {}
         self.definitions = {}
-        for name, expr in DEFINITION.findall(ROUNDING.sub("", body)):
-            self.definitions[name] = parse(expr)
+        for statement in (s.strip() for s in body.split(";")):
+            rounding = ROUNDING.match(statement)
+            definition = DEFINITION.match(statement)
+            if rounding:
+                self.roundings[rounding.group(1)] = rounding.group(2)
+            elif definition:
+                self.definitions[definition.group(1)] = parse(definition.group(2))
+            elif statement:
+                raise SyntaxError(f"{where}: cannot read {statement!r}")
         hypotheses = rest.partition("->")[0]
         self.ranges = []
         for atom in hypotheses.split("/\\"):
