@@ -100,7 +100,7 @@ bool FastAcos(double x, double& rounded) {
 // y = acos |x| by Newton's method on cos y = |x| from the fast approximation,
 // y0 within e0 = 2^-67 y: each step y + (cos y - |x|)/sin y.  A step's own
 // error is |cot t|/2 e^2 for some t near y, at most e^2/y (y <= pi/2, and
-// t >= y/2), so e1 <= 2^-134 y and e2 <= 2^-268 y.  The fixed-point cosine is
+// t >= y/2), so after kAcosNewtonSteps = 2 steps e1 <= 2^-134 y and e2 <= 2^-268 y.  The fixed-point cosine is
 // off by less than 2^-247, which moves the step by 2^-247/sin y; since
 // sin y >= 2y/pi and y > 2^-26.5 (|x| <= 1 - 2^-53), that is below 2^-193 y;
 // the quotient's double-double rounding adds 2^-100 of a correction below
@@ -111,7 +111,7 @@ void PreciseAcos(double x, double& rounded) {
   const DoubleDouble start = AcosApproximation(a);
   Fixed y = AddSigned(FixedFromDouble(start.hi), start.lo);
   const Fixed target = FixedFromDouble(a);
-  for (int step = 0; step < 2; ++step) {
+  for (int step = 0; step < kAcosNewtonSteps; ++step) {
     Fixed sinY, cosY;
     FixedSinCos(y, sinY, cosY);
     const bool below = IsLess(cosY, target);

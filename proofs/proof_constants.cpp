@@ -214,6 +214,7 @@ int main() {
   Print("acos_proven_error", cr::kAcosApproximationBound * cr::kProvenShare);
   std::printf("fixed_fraction_bits %d\n", 32 * (cr::kLimbs - 1));
   std::printf("taylor_last_power %d\n", cr::kTaylorLastPower);
+  std::printf("acos_newton_steps %d\n", cr::kAcosNewtonSteps);
   std::printf("sin_table_steps %zu\n", std::size(cr::kSinCosTable) - 1);
   std::printf("asin_table_steps %zu\n", 2 * (std::size(cr::kAsinTable) - 1));
   // The arc-sine's steps k of AsinOfHalfRange, and the top of its domain,
