@@ -65,6 +65,8 @@ DoubleDouble AsinOfHalfRange(double wh, double wl) {
 
 }  // namespace
 
+DoubleDouble AsinApproximation(double wh, double wl) { return AsinOfHalfRange(wh, wl); }
+
 // |x| <= 1/2: acos x = pi/2 - asin x, at least pi/3.  |x| > 1/2: with
 // z = (1 - |x|)/2, exact (Sterbenz, then a halving of a value at least
 // 2^-53), acos |x| = 2 asin(sqrt z), and acos x = pi - 2 asin(sqrt z) for

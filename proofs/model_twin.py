@@ -3,7 +3,7 @@
 argument through the proofs' own definitions, compared bit for bit with the
 code, and each proof's hypotheses checked on the values that reach it.
 
-    model_twin.py --constants PROGRAM --cases PROGRAM --proofs DIR sin|acos
+    model_twin.py --constants PROGRAM --cases PROGRAM --proofs DIR sin|acos|asin
 
 PROGRAM of --cases is model_twin_cases, which prints for each argument x what
 the code computes: the fast approximation hi + lo and whether the rounding
@@ -168,13 +168,21 @@ def main():
     parser.add_argument("--constants", required=True)
     parser.add_argument("--cases", required=True)
     parser.add_argument("--proofs", required=True)
-    parser.add_argument("function", choices=["sin", "acos"])
+    parser.add_argument("function", choices=["sin", "acos", "asin"])
     args = parser.parse_args()
     proofs = Proofs(args.proofs, read_constants(args.constants))
     lines = subprocess.run([args.cases, args.function], check=True, capture_output=True, text=True).stdout.splitlines()
     approximate, test_row = (sine, 0) if args.function == "sin" else (arc_cosine, 1)
     failures = []
-    for line in lines:
+    for line in lines if args.function == "asin" else []:
+        wh, wl, hi, lo = (Fraction(float.fromhex(t)) for t in line.split())
+        case = Case(proofs)
+        model = asin_of_half_range(case, wh, wl)
+        problems = case.broken + ([f"approximation {line.split()[2]} {line.split()[3]}, the models' "
+                                   f"{float(model[0]).hex()} {float(model[1]).hex()}"] if model != (hi, lo) else [])
+        if problems:
+            failures.append(f"wh, wl = {line.split()[0]}, {line.split()[1]}: " + "; ".join(problems))
+    for line in lines if args.function != "asin" else []:
         x_text, hi_text, lo_text, decided_text = line.split()
         x, hi, lo = (Fraction(float.fromhex(t)) for t in (x_text, hi_text, lo_text))
         case = Case(proofs)

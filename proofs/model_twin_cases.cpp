@@ -3,9 +3,11 @@
 //   x hi lo decided
 // as C hexadecimal floats (decided 1 or 0), where hi + lo is the fast
 // approximation (SinApproximation or AcosApproximation) and decided is
-// whether its rounding test let it through (FastSin or FastAcos).
+// whether its rounding test let it through (FastSin or FastAcos); for the
+// arc-sine step of the arc-cosine (AsinApproximation),
+//   wh wl hi lo
 //
-//   model_twin_cases sin|acos
+//   model_twin_cases sin|acos|asin
 //
 // The arguments: random ones over each function's fast domain, edges of its
 // cases, every half-way point between the arc-sine's steps and between the
@@ -120,12 +122,29 @@ std::vector<double> ArcCosineArguments() {
   return inDomain;
 }
 
+// The arc-sine step on its own, with a low part wl of either sign, as the
+// square root's correction gives it: the order of the low part's sums shows
+// in its last bits, which the arc-cosine's sums with pi or pi/2 round away.
+void PrintArcSineCases() {
+  std::mt19937_64 g(292929);
+  for (int i = 0; i < 6000; ++i) {
+    const double wh = i % 3 == 0 ? Logarithmic(g, 2, 55) : Uniform(g, 0x1p-55, 0.5);
+    const double wl = i % 4 == 0 ? 0.0 : wh * Uniform(g, -0x1p-53, 0x1p-53);
+    const cr::DoubleDouble v = cr::AsinApproximation(wh, wl);
+    std::printf("%a %a %a %a\n", wh, wl, v.hi, v.lo);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool sine = argc == 2 && std::strcmp(argv[1], "sin") == 0;
+  if (argc == 2 && std::strcmp(argv[1], "asin") == 0) {
+    PrintArcSineCases();
+    return 0;
+  }
   if (argc != 2 || (!sine && std::strcmp(argv[1], "acos") != 0)) {
-    std::fprintf(stderr, "usage: model_twin_cases sin|acos\n");
+    std::fprintf(stderr, "usage: model_twin_cases sin|acos|asin\n");
     return 2;
   }
   for (const double x : sine ? SineArguments() : ArcCosineArguments()) {

@@ -23,14 +23,16 @@ they replace.  `tests` is a ctest regular expression.  An edit survives when
 the build succeeds and every test it names passes; one that fails to compile
 is reported as such (a compiler that rejects it is no test of the proofs).
 
-The edits run one at a time in the working tree, each file restored after
-its edit, in a build of its own (build/mutate by default, the native build
-without sanitizers).  Exit status: 1 if any edit survived.
+The edits run one at a time on a copy of the tree's files (the ones git
+tracks and the untracked ones it does not ignore), each file restored after
+its edit, in a build of its own: build/mutate by default, the native build
+without sanitizers.  The working tree is never touched.  Exit status: 1 if
+any edit survived.
 """
 import argparse
 import glob
 import os
-import re
+import shutil
 import subprocess
 import sys
 import time
@@ -95,10 +97,25 @@ def run(command, log):
         return subprocess.run(command, cwd=ROOT, stdout=out, stderr=subprocess.STDOUT).returncode
 
 
-def configure(build, log):
+def copy_tree(tree):
+    """The tree's files into `tree`, changed ones only, so that the build in
+    it stays incremental from one run to the next."""
+    listed = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard", "-z"], cwd=ROOT,
+                            check=True, capture_output=True, text=True).stdout.split("\0")
+    for name in filter(None, listed):
+        source, target = os.path.join(ROOT, name), os.path.join(tree, name)
+        if not os.path.isfile(source):
+            continue
+        if os.path.exists(target) and open(source, "rb").read() == open(target, "rb").read():
+            continue
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy2(source, target)
+
+
+def configure(tree, build, log):
     if os.path.exists(os.path.join(build, "build.ninja")):
         return
-    if run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+    if run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
             "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"], log) != 0:
         raise SystemExit(f"configuring {build} failed; see {log}")
 
@@ -119,38 +136,41 @@ def main():
     args = parser.parse_args()
     lists = args.list or sorted(glob.glob(os.path.join(ROOT, "scripts", "mutations", "*.txt")))
     edits = [e for path in lists for e in read_list(path) if not args.only or args.only in e.title]
+    tree = os.path.join(args.build, "tree")
+    build = os.path.join(args.build, "build")
     os.makedirs(args.build, exist_ok=True)
     log = os.path.join(args.build, "mutate.log")
     open(log, "w").close()
-    configure(args.build, log)
+    copy_tree(tree)
+    configure(tree, build, log)
 
     # Every edit must apply, and every test it names must pass without it.
     originals = {}
     for edit in edits:
-        path = os.path.join(ROOT, edit.file)
+        path = os.path.join(tree, edit.file)
         originals.setdefault(path, open(path).read())
         edit.apply(originals[path])
     baseline = "|".join(sorted({e.tests for e in edits}))
-    if test(args.build, baseline, log) != 0:
+    if test(build, baseline, log) != 0:
         raise SystemExit(f"the tests fail without any edit; see {log}")
 
     rows = []
     started = time.monotonic()
     for edit in edits:
-        path = os.path.join(ROOT, edit.file)
+        path = os.path.join(tree, edit.file)
         began = time.monotonic()
         try:
             with open(path, "w") as f:
                 f.write(edit.apply(originals[path]))
-            outcome = test(args.build, edit.tests, log)
+            outcome = test(build, edit.tests, log)
         finally:
             with open(path, "w") as f:
                 f.write(originals[path])
         verdict = {0: "SURVIVED", 1: "killed", 2: "does not compile"}[outcome]
         rows.append((edit.title, edit.tests, verdict, time.monotonic() - began))
         print(f"{verdict:>16}  {edit.title}", flush=True)
-    # Rebuild the unedited code, so that the build left behind is the tree's.
-    run(["cmake", "--build", args.build, "--parallel", str(os.cpu_count())], log)
+    # Rebuild the unedited code, so that the next run starts from it.
+    run(["cmake", "--build", build, "--parallel", str(os.cpu_count())], log)
 
     print()
     print("| edit | tests run | outcome | seconds |")
