@@ -1,15 +1,15 @@
 # Lemma MA1: the arc-sine's step.  For a double wh, 2^-55 <= wh <= 1/2 + 2^-53,
-# AsinOfHalfRange (maths/acos.cpp, through NearestAsinStep) takes
+# AsinOfHalfRange (maths/acos.cpp) takes
 #   n = trunc(512 wh), k = (n + 1) >> 1, c = k 2^-8, h = wh - c,
 # the truncation a floor (wh >= 0) and the shift floor((n + 1) / 2).  Proved
 # here, by the FLT and FIX properties of the operands: 512 wh and c are
 # exact, and so is h wherever |wh - c| <= 2^-9 (Sterbenz's lemma: for k = 0,
 # h = wh; for k >= 1, wh >= 2^-9 has no bits below 2^-61, and nor has c).
-# That |wh - c| <= 2^-9, that is k = floor(256 wh + 1/2) with no rounding of
-# 256 wh + 1/2 (which would carry wh = 2^-9 - 2^-62 to k = 1), is integer
-# arithmetic beyond Gappa's intervals: maths/tests/reduced_format_test.cpp
-# checks it of NearestAsinStep itself on every double of reduced formats and
-# at every half-way point of binary64, and the model twin on every case.
+# That |wh - c| <= 2^-9 is integer arithmetic beyond Gappa's intervals
+# (floor((floor(512 wh) + 1) / 2) = floor(256 wh + 1/2), with no rounding of
+# 256 wh + 1/2, which would carry wh = 2^-9 - 2^-62 to k = 1): stated as a
+# hypothesis here, it is what the model twin checks on every case, every
+# half-way point (k + 1/2)/256 and the doubles beside it among them.
 @rnd = float<ieee_64, ne>;
 @floor = int<dn>;
 

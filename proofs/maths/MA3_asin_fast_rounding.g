@@ -11,10 +11,10 @@
 # code takes for wl's term: asin(c + h + wl) = asin(c + h) + wl (a1 + 2 a2 h
 # + eD), |eD| <= asin_derivative_error (Lemma MA3_1: asin''' reaches 3.08 at
 # 1/2, and the largest |eD| over the rows is about 1.55 2^-18).  The step's k,
-# c and h are Lemma MA1's; the error-free transformations are exact
-# (maths/tests/reduced_format_test.cpp), their low parts written as the exact
+# c and h are Lemma MA1's; the error-free transformations are exact under
+# their published conditions, their low parts written as the exact
 # remainders, and so is the final FastTwoSum's (|low4| is far below
-# |leadHi|, which the model twin sees bit for bit).
+# |leadHi|): the model twin compares the code's bits with these on every case.
 # Row 0's interval is split at powers of two, so that asin w stays away from
 # 0 on each piece.
 # each row of asin_blocks
