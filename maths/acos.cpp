@@ -35,8 +35,9 @@ constexpr uint64_t kAcosTinyBits = 0x3C80000000000000;
 // step c = k/256 is the nearest, k = floor(256 wh + 1/2) taken from 512 wh,
 // which is exact, by truncation: no rounding can carry wh across a half-way
 // point (as 256 wh + 0.5 would at wh = 2^-9 - 2^-62, a tie that rounds up to
-// k = 1).  Lemma MA1: |h| <= 2^-9 for h = wh - c, which is exact: h = wh for
-// k = 0, and for k >= 1, wh >= (k - 1/2)/256 >= c/2 and wh <= 2c (Sterbenz).
+// k = 1).  Lemma MA1 (proofs/maths/MA1_asin_step.g): |h| <= 2^-9 for
+// h = wh - c, which is exact: h = wh for k = 0, and for k >= 1,
+// wh >= (k - 1/2)/256 >= c/2 and wh <= 2c (Sterbenz).
 // Then
 //   asin(c + h) = asin c + a1 h + h^2 (a2 + a3 h + ... + a9 h^7),
 // the Taylor coefficients at c from the table, within kAsinPolynomialError
@@ -44,7 +45,8 @@ constexpr uint64_t kAcosTinyBits = 0x3C80000000000000;
 // at wh, a1 + 2 a2 h; the next term, 3 a3 h^2 wl, is below 2^-70 of wl.
 // asin c and a1 h (TwoProduct) are exact to 2^-104 (the table's nearest
 // splits, Lemma MT1); with every rounding of the tail and of the low part's
-// sums, the result is within kAsinHalfRangeError of asin w (Lemma MA3).
+// sums, the result is within kAsinHalfRangeError of asin w (Lemma MA3; the
+// bound on the derivative's error, Lemma MA3_1).
 DoubleDouble AsinOfHalfRange(double wh, double wl) {
   const int k = (static_cast<int>(wh * 512.0) + 1) >> 1;
   const AsinEntry& e = kAsinTable[k];
@@ -64,6 +66,8 @@ DoubleDouble AsinOfHalfRange(double wh, double wl) {
 }
 
 }  // namespace
+
+DoubleDouble AsinApproximation(double wh, double wl) { return AsinOfHalfRange(wh, wl); }
 
 // |x| <= 1/2: acos x = pi/2 - asin x, at least pi/3.  |x| > 1/2: with
 // z = (1 - |x|)/2, exact (Sterbenz, then a halving of a value at least
@@ -98,12 +102,12 @@ bool FastAcos(double x, double& rounded) {
 }
 
 // y = acos |x| by Newton's method on cos y = |x| from the fast approximation,
-// y0 within e0 = 2^-67 y: each step y + (cos y - |x|)/sin y.  A step's own
-// error is |cot t|/2 e^2 for some t near y, at most e^2/y (y <= pi/2, and
-// t >= y/2), so e1 <= 2^-134 y and e2 <= 2^-268 y.  The fixed-point cosine is
-// off by less than 2^-247, which moves the step by 2^-247/sin y; since
-// sin y >= 2y/pi and y > 2^-26.5 (|x| <= 1 - 2^-53), that is below 2^-193 y;
-// the quotient's double-double rounding adds 2^-100 of a correction below
+// y0 within e0 = 2^-67 y: each of the kAcosNewtonSteps steps takes
+// y + (cos y - |x|)/sin y.  A step's own error is |cot t|/2 e^2 for some t
+// near y, at most e^2/y (y <= pi/2, and t >= y/2), so e1 <= 2^-134 y and
+// e2 <= 2^-268 y.  The fixed-point cosine is off by less than 2^-247, which
+// moves the step by 2^-247/sin y; since sin y >= 2y/pi and y > 2^-26.5
+// (|x| <= 1 - 2^-53), that is below 2^-193 y; the quotient's double-double rounding adds 2^-100 of a correction below
 // 2^-134 y.  So y is within 2^-192 of itself, and pi - y (pi to 2^-256, for
 // x < 0, at least pi/2) within 2^-192 of itself too (Lemma MP1).
 void PreciseAcos(double x, double& rounded) {
@@ -111,7 +115,7 @@ void PreciseAcos(double x, double& rounded) {
   const DoubleDouble start = AcosApproximation(a);
   Fixed y = AddSigned(FixedFromDouble(start.hi), start.lo);
   const Fixed target = FixedFromDouble(a);
-  for (int step = 0; step < 2; ++step) {
+  for (int step = 0; step < kAcosNewtonSteps; ++step) {
     Fixed sinY, cosY;
     FixedSinCos(y, sinY, cosY);
     const bool below = IsLess(cosY, target);

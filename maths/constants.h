@@ -48,4 +48,8 @@ inline constexpr double kSinApproximationBound = 0x1p-66;
 inline constexpr double kAcosApproximationBound = 0x1p-67;
 inline constexpr double kProvenShare = 1 - 0x1p-38;
 
+// The Newton steps of the precise arc-cosine, from the fast approximation's
+// 2^-67: each squares the relative error (Lemma MP1).
+inline constexpr int kAcosNewtonSteps = 2;
+
 }  // namespace tessellum::correctly_rounded

@@ -12,6 +12,11 @@ namespace tessellum::correctly_rounded {
 // double to hi + lo.
 DoubleDouble SinApproximation(double x);
 DoubleDouble AcosApproximation(double x);
+// The arc-sine of w = wh + wl on the arc-cosine's half range,
+// 2^-55 <= wh <= 1/2 + 2^-53 and |wl| <= 2^-53 wh, within
+// kAsinHalfRangeError (Lemmas MA1 and MA3): the step the arc-cosine's fast
+// path takes, out of line for its model twin.
+DoubleDouble AsinApproximation(double wh, double wl);
 
 // The fast paths: true with the correctly rounded value where the bound
 // decides the rounding, false where the exact value may lie on either side of

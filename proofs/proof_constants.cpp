@@ -77,24 +77,29 @@ void PrintSinCosTable() {
 // column, the greatest of each error, and where the proof splits b - t (at
 // powers of two for row 0, whose sine comes near 0; at 0 elsewhere).  The
 // rounding of bl - tLo is at most 2^-104, and none in row 0, where tLo = 0.
-void PrintSinBlocks() {
+// From firstBlock on: sin_row_blocks leaves out row 0, whose t = 0 gives
+// Gappa no bits to reason about the exact differences with.
+void PrintSinBlocks(const char* table, int firstBlock) {
   const std::vector<std::pair<int, int>> blocks = Blocks(std::size(cr::kSinCosTable));
-  for (int block = 0; block < static_cast<int>(blocks.size()); ++block) {
-    const auto [first, last] = blocks[block];
+  for (int block = 0; block + firstBlock < static_cast<int>(blocks.size()); ++block) {
+    const auto [first, last] = blocks[block + firstBlock];
     const auto range = [&](double cr::SinCosEntry::*field, const char* name) {
       double lo = cr::kSinCosTable[first].*field, hi = lo;
       for (int i = first; i <= last; ++i) {
         lo = std::min(lo, cr::kSinCosTable[i].*field);
         hi = std::max(hi, cr::kSinCosTable[i].*field);
       }
-      std::printf("sin_blocks[%d].%s_min %s\nsin_blocks[%d].%s_max %s\n", block, name, Hex(lo).c_str(), block, name, Hex(hi).c_str());
+      std::printf("%s[%d].%s_min %s\n%s[%d].%s_max %s\n", table, block, name, Hex(lo).c_str(), table, block, name, Hex(hi).c_str());
     };
     const auto worstHalfUlp = [&](double cr::SinCosEntry::*field, const char* name) {
       double worst = 0.0;
       for (int i = first; i <= last; ++i) worst = std::max(worst, HalfUlp(cr::kSinCosTable[i].*field));
-      std::printf("sin_blocks[%d].%s %s\n", block, name, Hex(worst).c_str());
+      std::printf("%s[%d].%s %s\n", table, block, name, Hex(worst).c_str());
     };
-    std::printf("sin_blocks[%d].rows %d..%d\n", block, first, last);
+    std::printf("%s[%d].rows %d..%d\n", table, block, first, last);
+    std::printf("%s[%d].first %d\n%s[%d].last %d\n", table, block, first, table, block, last);
+    range(&cr::SinCosEntry::tHi, "t_hi");
+    range(&cr::SinCosEntry::tLo, "t_lo");
     range(&cr::SinCosEntry::sinHi, "sin_hi");
     range(&cr::SinCosEntry::sinLo, "sin_lo");
     range(&cr::SinCosEntry::cosHi, "cos_hi");
@@ -102,10 +107,10 @@ void PrintSinBlocks() {
     worstHalfUlp(&cr::SinCosEntry::tLo, "t_err");
     worstHalfUlp(&cr::SinCosEntry::sinLo, "sin_err");
     worstHalfUlp(&cr::SinCosEntry::cosLo, "cos_err");
-    std::printf("sin_blocks[%d].r_min %s\n", block, Hex(first == 0 ? 0x1p-53 : -cr::kSinReductionBound).c_str());
-    std::printf("sin_blocks[%d].r_split %s\n", block,
+    std::printf("%s[%d].r_min %s\n", table, block, Hex(first == 0 ? 0x1p-53 : -cr::kSinReductionBound).c_str());
+    std::printf("%s[%d].r_split %s\n", table, block,
                 first == 0 ? "(1b-52, 1b-44, 1b-36, 1b-28, 1b-22, 1b-18, 1b-15, 1b-13, 1b-11, 1b-10)" : "(0)");
-    std::printf("sin_blocks[%d].dv_max %s\n", block, Hex(first == 0 ? 0.0 : 0x1p-104).c_str());
+    std::printf("%s[%d].dv_max %s\n", table, block, Hex(first == 0 ? 0.0 : 0x1p-104).c_str());
   }
 }
 
@@ -126,6 +131,7 @@ void PrintAsinBlocks() {
   const int steps = 2 * (static_cast<int>(std::size(cr::kAsinTable)) - 1);
   int block = 0;
   for (const auto& [first, last] : Blocks(std::size(cr::kAsinTable))) {
+    std::printf("asin_blocks[%d].first %d\nasin_blocks[%d].last %d\n", block, first, block, last);
     for (const auto& [name, value] : coefficients) {
       double lo = value(cr::kAsinTable[first]), hi = lo;
       for (int i = first; i <= last; ++i) {
@@ -155,6 +161,28 @@ void PrintAsinTable() {
   PrintTable("asin_table", columns);
 }
 
+// The two rounding tests of the fast paths, as rows for Lemma MR1: the bound
+// each passes to RoundsSurely and the error its lemma proves.
+void PrintRoundingTests() {
+  const double bounds[] = {cr::kSinApproximationBound, cr::kAcosApproximationBound};
+  for (int i = 0; i < 2; ++i) {
+    std::printf("rounding_tests[%d].bound %s\n", i, Hex(bounds[i]).c_str());
+    std::printf("rounding_tests[%d].proven_error %s\n", i, Hex(bounds[i] * cr::kProvenShare).c_str());
+  }
+}
+
+// Bounds that one proof proves and another takes as a hypothesis, and that
+// the code itself never compares with: they live here, in one place.
+void PrintBoundsBetweenProofs() {
+  // Lemma MS4 proves it, Lemma MS3 takes it: the relative error of bh + bl
+  // as pi - |x|.
+  Print("sin_pi_reduction_error", 0x1p-105);
+  // Lemma MA3_1 proves it, Lemma MA3 takes it: how far the derivative that
+  // AsinOfHalfRange takes for wl's term, a1 + 2 a2 h, may be from the mean
+  // slope of asin between c + h and c + h + wl.
+  Print("asin_derivative_error", 0x1.ap-18);
+}
+
 }  // namespace
 
 int main() {
@@ -163,6 +191,8 @@ int main() {
   Print("pi_lo", cr::kPiLo);
   Print("half_pi_hi", cr::kHalfPiHi);
   Print("half_pi_mid", cr::kHalfPiMid);
+  // The least |x| that the sine reduces as pi - |x| (sin.cpp).
+  Print("half_pi_hi_above", std::nextafter(cr::kHalfPiHi, 2.0));
   // The largest reduced argument of the sine, pi/2 + 2^-52 (sin.cpp).
   Print("sin_reduced_max", std::nextafter(cr::kHalfPiHi, 2.0));
   Print("steps_per_radian", cr::kStepsPerRadian);
@@ -184,11 +214,19 @@ int main() {
   Print("acos_proven_error", cr::kAcosApproximationBound * cr::kProvenShare);
   std::printf("fixed_fraction_bits %d\n", 32 * (cr::kLimbs - 1));
   std::printf("taylor_last_power %d\n", cr::kTaylorLastPower);
+  std::printf("acos_newton_steps %d\n", cr::kAcosNewtonSteps);
   std::printf("sin_table_steps %zu\n", std::size(cr::kSinCosTable) - 1);
   std::printf("asin_table_steps %zu\n", 2 * (std::size(cr::kAsinTable) - 1));
+  // The arc-sine's steps k of AsinOfHalfRange, and the top of its domain,
+  // 1/2 + 2^-53 (acos.cpp).
+  std::printf("asin_step_last %zu\n", std::size(cr::kAsinTable) - 1);
+  Print("asin_step_top", std::nextafter(0.5, 1.0));
   PrintSinCosTable();
-  PrintSinBlocks();
+  PrintSinBlocks("sin_blocks", 0);
+  PrintSinBlocks("sin_row_blocks", 1);
   PrintAsinTable();
   PrintAsinBlocks();
+  PrintRoundingTests();
+  PrintBoundsBetweenProofs();
   return 0;
 }

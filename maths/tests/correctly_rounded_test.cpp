@@ -286,6 +286,29 @@ TEST(CorrectlyRounded, ArcCosineKeepsItsBoundAtTheHalfWayPointsOfItsSteps) {
   EXPECT_LE(ApproximationError(false, std::bit_cast<double>(uint64_t{0xBF5FFFFFFFFFFFFF})), ProvenError(false));
 }
 
+// How far f(x) lies from the nearest midpoint between doubles, relative to
+// |f(x)|, with MPFR at 300 bits.
+double DistanceToMidpoint(bool sine, double x) {
+  mpfr_t exact, midpoint;
+  mpfr_inits2(300, exact, midpoint, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_d(exact, x, MPFR_RNDN);
+  if (sine) {
+    mpfr_sin(exact, exact, MPFR_RNDN);
+  } else {
+    mpfr_acos(exact, exact, MPFR_RNDN);
+  }
+  const double nearest = mpfr_get_d(exact, MPFR_RNDN);
+  const double neighbour = mpfr_cmp_d(exact, nearest) >= 0 ? std::nextafter(nearest, INFINITY) : std::nextafter(nearest, -INFINITY);
+  mpfr_set_d(midpoint, nearest, MPFR_RNDN);
+  mpfr_add_d(midpoint, midpoint, neighbour, MPFR_RNDN);
+  mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
+  mpfr_sub(midpoint, midpoint, exact, MPFR_RNDN);
+  mpfr_div(midpoint, midpoint, exact, MPFR_RNDN);
+  const double distance = std::fabs(mpfr_get_d(midpoint, MPFR_RNDN));
+  mpfr_clears(exact, midpoint, static_cast<mpfr_ptr>(nullptr));
+  return distance;
+}
+
 // Arguments whose exact values lie far closer to a rounding boundary than the
 // fast path's bound, built from where each function is nearly linear in a
 // finely spaced argument:
@@ -301,7 +324,12 @@ TEST(CorrectlyRounded, ArcCosineKeepsItsBoundAtTheHalfWayPointsOfItsSteps) {
 // Around each centre a window of doubles is swept; the fast path must refuse
 // some of them, so that the precise path runs, and every refused result,
 // through the precise path and through the public function, and one decided
-// result in 97, must be MPFR's.
+// result in 97, must be MPFR's.  Every argument whose fast approximation
+// lies closer to a midpoint than the rounding test's bound (the exact value's
+// distance from it and the approximation's error, each measured with MPFR
+// at 300 bits, adding up to less than the bound) must be refused: those are
+// the near-half-way cases that the test exists for, and a test with too
+// small a bound would let some through.
 struct HardWindow {
   const char* name;
   bool sine;
@@ -335,10 +363,17 @@ TEST(CorrectlyRounded, ArgumentsNearestToRoundingBoundariesTakeThePrecisePathAnd
   for (const HardWindow& window : windows) {
     int refused = 0, wrong = 0;
     std::string first;
+    int nearHalfWay = 0, nearHalfWayDecided = 0;
     for (int k = -window.halfWidth; k <= window.halfWidth; ++k) {
       const double x = std::bit_cast<double>(std::bit_cast<int64_t>(window.centre) + k);
       double fast;
       const bool decided = window.sine ? cr::FastSin(x, fast) : cr::FastAcos(x, fast);
+      const double bound = window.sine ? cr::kSinApproximationBound : cr::kAcosApproximationBound;
+      if (k % 7 == 0 &&
+          DistanceToMidpoint(window.sine, x) + ApproximationError(window.sine, x) < bound * (1 - 0x1p-40)) {
+        ++nearHalfWay;
+        if (decided && nearHalfWayDecided++ == 0 && wrong++ == 0) first = "x = " + Hex(x) + " (near half-way, decided)";
+      }
       if (decided) {
         if (k % 97 == 0 && !SameBits(fast, Oracle(window.sine, x)) && wrong++ == 0) first = "x = " + Hex(x) + " (fast)";
         continue;
@@ -352,6 +387,8 @@ TEST(CorrectlyRounded, ArgumentsNearestToRoundingBoundariesTakeThePrecisePathAnd
       }
     }
     EXPECT_GT(refused, 0) << window.name << ": no argument reached the precise path";
+    EXPECT_GT(nearHalfWay, 0) << window.name << ": no argument near a midpoint";
+    EXPECT_EQ(nearHalfWayDecided, 0) << window.name << ": near-half-way arguments the fast path decided";
     EXPECT_EQ(wrong, 0) << window.name << ", first " << first;
   }
 }

@@ -9,8 +9,12 @@
 # values within the block's least and greatest; eA, the polynomial's error
 # (Lemma MA2): asin(c + h) = P(h) (1 + eA); eD, the error of the derivative the
 # code takes for wl's term: asin(c + h + wl) = asin(c + h) + wl (a1 + 2 a2 h
-# + eD), |eD| <= 0x1.1p-18, since |asin'''| <= 2.1 on [0, 1/2 + 2^-8] and
-# |asin''| |wl| is far smaller.  The error-free transformations are exact.
+# + eD), |eD| <= asin_derivative_error (Lemma MA3_1: asin''' reaches 3.08 at
+# 1/2, and the largest |eD| over the rows is about 1.55 2^-18).  The step's k,
+# c and h are Lemma MA1's; the error-free transformations are exact under
+# their published conditions, their low parts written as the exact
+# remainders, and so is the final FastTwoSum's (|low4| is far below
+# |leadHi|): the model twin compares the code's bits with these on every case.
 # Row 0's interval is split at powers of two, so that asin w stays away from
 # 0 on each piece.
 # each row of asin_blocks
@@ -49,7 +53,7 @@ asinw = P * (1 + eA) + wl * (a1Hi + a1Lo + 2 * a2 * h + eD);
   /\ a4 in [@row.a4_min@, @row.a4_max@] /\ a5 in [@row.a5_min@, @row.a5_max@]
   /\ a6 in [@row.a6_min@, @row.a6_max@] /\ a7 in [@row.a7_min@, @row.a7_max@]
   /\ a8 in [@row.a8_min@, @row.a8_max@] /\ a9 in [@row.a9_min@, @row.a9_max@]
-  /\ eA in [-@asin_polynomial_error@, @asin_polynomial_error@] /\ eD in [-0x1.1p-18, 0x1.1p-18]
+  /\ eA in [-@asin_polynomial_error@, @asin_polynomial_error@] /\ eD in [-@asin_derivative_error@, @asin_derivative_error@]
   -> (V - asinw) / asinw in [-@asin_half_range_error@, @asin_half_range_error@] }
 
 V - asinw -> (V - Vi) + (Vi - asinw);

@@ -1,7 +1,8 @@
 # Lemma MS3: the sine's fast path.  For every row j of the sine table and
 # every b = t + rx of the row, t = j pi/512, the double-double that
-# SinOfReduced returns is within kSinApproximationBound kProvenShare of sin b,
-# relative.  Proved for blocks of rows at once (proof_constants.cpp): the
+# SinOfReduced returns is within kSinApproximationBound kProvenShare of
+# sin b*, relative, where b* = |x| or pi - |x| is the argument that bh + bl
+# stands for: sin b* = sin |x|.  Proved for blocks of rows at once (proof_constants.cpp): the
 # table's values of a block lie within its least and greatest.
 #
 # The inputs: rh, rl = rrel rh, the reduced argument as its TwoSum leaves it
@@ -11,7 +12,10 @@
 # differs from rx; dS, dC, the table's errors in sin t and cos t, each at most
 # half an ulp of the low part (Lemma MT1: every row is the nearest split); eQ,
 # ePr, the polynomials' errors (Lemma MS2); theta, the cosine of the mean value
-# theorem: sin(t + rx) = sin(t + rs) - theta (dt + dv), |theta| <= 1.
+# theorem: sin(t + rx) = sin(t + rs) - theta (dt + dv), |theta| <= 1; brel,
+# the reduction's relative error (Lemma MS4: b* = b (1 - brel), zero for
+# |x| <= pi/2), so that b - b* = brel b, b = tHi + tLo + rs - dv, and the
+# same theta covers the three: sin b* = sin(t + rs) - theta (dt + dv + brel b).
 # bh - tHi is exact by Sterbenz, and the error-free transformations (TwoSum,
 # TwoProduct, FastTwoSum) are exact: their low parts are written as the exact
 # remainders.  Row 0's interval is split at powers of two, so that sin b stays
@@ -65,7 +69,8 @@ Pr = rs + rs * rs * rs * (c3 + c5 * rs * rs + c7 * rs * rs * rs * rs);
 I1 = S * (1 + Qr) + C * Pr;
 # sin(t + rs) and sin b.
 sinbp = (S + dS) * (1 + Qr + eQ) + (C + dC) * (Pr + ePr * rs);
-sinb = sinbp - theta * (dt + dv);
+b = tHi + tLo + rs - dv;
+sinb = sinbp - theta * (dt + dv + brel * b);
 
 { Shi in [@row.sin_hi_min@, @row.sin_hi_max@] /\ Slo in [@row.sin_lo_min@, @row.sin_lo_max@]
   /\ Chi in [@row.cos_hi_min@, @row.cos_hi_max@] /\ Clo in [@row.cos_lo_min@, @row.cos_lo_max@]
@@ -73,10 +78,11 @@ sinb = sinbp - theta * (dt + dv);
   /\ dt in [-@row.t_err@, @row.t_err@] /\ dv in [-@row.dv_max@, @row.dv_max@]
   /\ dS in [-@row.sin_err@, @row.sin_err@] /\ dC in [-@row.cos_err@, @row.cos_err@]
   /\ eQ in [-@cos_polynomial_error@, @cos_polynomial_error@] /\ ePr in [-@sin_polynomial_error@, @sin_polynomial_error@]
-  /\ theta in [-1, 1]
+  /\ theta in [-1, 1] /\ brel in [-@sin_pi_reduction_error@, @sin_pi_reduction_error@]
+  /\ tHi in [@row.t_hi_min@, @row.t_hi_max@] /\ tLo in [@row.t_lo_min@, @row.t_lo_max@]
   -> (V - sinb) / sinb in [-@sin_proven_error@, @sin_proven_error@] }
 
-V - sinb -> (V - Vi) + (Vi - I1) + (I1 - sinbp) + theta * (dt + dv);
+V - sinb -> (V - Vi) + (Vi - I1) + (I1 - sinbp) + theta * (dt + dv + brel * b);
 V - Vi -> (t7 - T7) + Shi * (mz + 0.5 * Mz) + Shi * (cosRest - McosRest) + Chi * (sinRest - MsinRest);
 mz + 0.5 * Mz -> (mz - (-0.5 * z)) - 0.5 * (z - Mz);
 I1 - sinbp -> -(dS * (1 + Qr + eQ) + S * eQ + dC * (Pr + ePr * rs) + C * ePr * rs);

@@ -11,7 +11,9 @@
 // (1 - x^2) g' = x g: with g(c + h) = sum b_n h^n,
 //   b_{n+1} = ((2n + 1) c b_n + n b_{n-1}) / ((1 - c^2) (n + 1)),
 // and a_{n+1} = b_n / (n + 1).  Lemmas MS3, MA2 and MA3 take the tables' errors
-// from this: half an ulp of each low part.
+// from this: half an ulp of each low part.  The precise paths' pi and
+// Taylor ratios are each rounded down to a multiple of 2^-256 (Lemma MP1).
+#include <gmp.h>
 #include <mpfr.h>
 
 #include <bit>
@@ -110,12 +112,51 @@ void CheckAsinTable() {
   mpfr_clears(c, v, oneMinusC2, next, term, static_cast<mpfr_ptr>(nullptr));
 }
 
+// The precise paths' fixed-point constants: pi and the Taylor ratios
+// 1/((n - 1) n), each rounded down to a multiple of 2^-256 (fixed_256.h).
+void ExpectFixed(const uint32_t (&limbs)[cr::kLimbs], const mpfr_t v, const char* what, int row) {
+  mpfr_t scaled;
+  mpz_t floor, limb;
+  mpfr_init2(scaled, kPrecision);
+  mpz_inits(floor, limb, static_cast<mpz_ptr>(nullptr));
+  mpfr_mul_2ui(scaled, v, 32 * (cr::kLimbs - 1), MPFR_RNDN);
+  mpfr_get_z(floor, scaled, MPFR_RNDD);
+  for (int i = 0; i < cr::kLimbs; ++i) {
+    mpz_fdiv_q_2exp(limb, floor, 32 * i);
+    mpz_fdiv_r_2exp(limb, limb, 32);
+    if (mpz_get_ui(limb) != limbs[i]) {
+      std::printf("FAILED: %s of row %d: limb %d is 0x%08X, the floor's is 0x%08lX\n", what, row, i, limbs[i], mpz_get_ui(limb));
+      ++failures;
+    }
+  }
+  mpz_clears(floor, limb, static_cast<mpz_ptr>(nullptr));
+  mpfr_clear(scaled);
+}
+
+void CheckFixedConstants() {
+  mpfr_t v;
+  mpfr_init2(v, kPrecision);
+  mpfr_const_pi(v, MPFR_RNDN);
+  ExpectFixed(cr::kPiFixed, v, "pi", 0);
+  for (int n = 0; n < static_cast<int>(std::size(cr::kTaylorSteps)); ++n) {
+    if (n < 2) {
+      mpfr_set_zero(v, 1);
+    } else {
+      mpfr_set_si(v, 1, MPFR_RNDN);
+      mpfr_div_si(v, v, (n - 1) * n, MPFR_RNDN);
+    }
+    ExpectFixed(cr::kTaylorSteps[n], v, "1/((n - 1) n)", n);
+  }
+  mpfr_clear(v);
+}
+
 }  // namespace
 
 int main() {
   CheckPi();
   CheckSinCosTable();
   CheckAsinTable();
+  CheckFixedConstants();
   mpfr_free_cache();
   if (failures != 0) return 1;
   std::printf("proved\n");
