@@ -26,7 +26,8 @@ is reported as such (a compiler that rejects it is no test of the proofs).
 The edits run one at a time on a copy of the tree's files (the ones git
 tracks and the untracked ones it does not ignore), each file restored after
 its edit, in a build of its own: build/mutate by default, the native build
-without sanitizers.  The working tree is never touched.  Exit status: 1 if
+without sanitizers and with the invariants' checks.  The working tree is
+never touched.  Exit status: 1 if
 any edit survived.
 """
 import argparse
@@ -115,8 +116,9 @@ def copy_tree(tree):
 def configure(tree, build, log):
     if os.path.exists(os.path.join(build, "build.ninja")):
         return
+    # The invariants' checks of the test build stay on: they are tests too.
     if run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-            "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"], log) != 0:
+            "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", "-DCMAKE_CXX_FLAGS=-DTESSELLUM_CHECK_INVARIANTS"], log) != 0:
         raise SystemExit(f"configuring {build} failed; see {log}")
 
 

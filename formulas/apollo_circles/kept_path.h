@@ -265,12 +265,18 @@ struct KeptPath {
                first.yHigh < second.yHigh ? first.yHigh : second.yHigh};
   }
 
-  // The invariants above, of the counts and of the entries a change touched
-  // (level `level` and the one after it, box `level`): each change keeps
-  // them for the rest.
+  // The invariants above, of the counts, of the end box and of the entries a
+  // change touched (level `level` and the one after it, box `level`): each
+  // change keeps them for the rest.
   void CheckInvariants(int32_t level) const {
     TESSELLUM_INVARIANT(0 <= boxed && boxed < kept && kept <= kLevels);
     TESSELLUM_INVARIANT(endLevel == 0 || endLevel < kept);
+    if (endLevel != 0) {
+      const Circle d = levels[endLevel].d;
+      TESSELLUM_INVARIANT(IsInside(d, Point{endBox.xLow, endBox.yLow}) && IsInside(d, Point{endBox.xHigh, endBox.yLow}) &&
+                          IsInside(d, Point{endBox.xLow, endBox.yHigh}) &&
+                          IsInside(d, Point{endBox.xHigh, endBox.yHigh}));
+    }
     if (level + 1 < kept) {
       const Level& next = levels[level + 1];
       TESSELLUM_INVARIANT(levels[level].entered >= 1 && levels[level].entered <= 3 &&
