@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "apollo_circles/kept_path.h"
+#include "apollo_circles/apollo_level.h"
 #include "formula_table.h"
 #include "sierpinski/sierpinski_memo.h"
 #include "views.h"

@@ -42,6 +42,12 @@ inline constexpr View kViews[] = {
     {"Sierpinski/mixed", 1, {-0.7779167916160077, -1.690781096985764, 1.5e-11}, 1000},
     // A triangle of width 1.2e-4, fifteen levels deep.
     {"Sierpinski/small_triangle", 1, {0.90777587890625, -0.82496, 2.2e-4}, 1000},
+    // Three points whose paths take the three halves about equally often, in
+    // no regular order, each in a view 1e-12, 1e-13 and 1e-15 high: about
+    // 40, 43 and 50 levels deep, past the levels a margin could take up.
+    {"Sierpinski/deep_1e-12", 1, {-0.34159791269950301, 0.47616836776132898, 1e-12 * 16 / 9}, 1000},
+    {"Sierpinski/deep_1e-13", 1, {-0.27762415412291264, 1.126773925686458, 1e-13 * 16 / 9}, 1000},
+    {"Sierpinski/deep_1e-15", 1, {-0.29964595694560503, 0.081329310547538489, 1e-15 * 16 / 9}, 1000},
     {"Apollo/whole", 2, {-0.34, -0.24, 3.3}, 250},
     // Towards the limit of the gaps entered through the second, third and
     // first smaller gap, again and again: centred on the circle of radius
@@ -49,6 +55,19 @@ inline constexpr View kViews[] = {
     {"Apollo/limit_point", 2, {-0.036985331645101975, 0.09195348009873582, 1e-6}, 250},
     // A circle of radius 6.9e-6, ten gaps deep.
     {"Apollo/small_circle", 2, {0.035483739253714154, -0.11074522813182643, 3e-5}, 250},
+    // The cusp where starting circles 1 and 2 touch, which the chain of ever
+    // smaller circles between them fills: views 1e-9 and 1e-10 high about
+    // points of the chain 0.01 and 0.001 from the touching point, 75 and 750
+    // levels deep, with the limit of 1000 that deep views are drawn with.
+    {"Apollo/cusp_75", 2, {-0.018114839553376338, -0.36591122314790192, 1e-9 * 16 / 9}, 1000},
+    {"Apollo/cusp_750", 2, {-0.018114839553376338, -0.37491122314790193, 1e-10 * 16 / 9}, 1000},
+    // The cusp of circles 1 and 3, whose chain runs at a slant, 1e-4 from
+    // the touching point: every point reaches the limit.
+    {"Apollo/cusp_limit", 2, {-0.2317982410450474, 0.22258776828500557, 1e-11 * 16 / 9}, 1000},
+    // 1e-5 from where circles 1 and 2 touch, 1e-9 high: the view holds the
+    // sliver between the two circles, whose points reach the limit, and the
+    // circles' rims beside it.
+    {"Apollo/cusp_sliver", 2, {-0.018114839553376338, -0.37590122314790192, 1e-9 * 16 / 9}, 1000},
 };
 
 // Calls each(x, y) for every `stride`-th pixel centre of every `stride`-th

@@ -57,7 +57,7 @@ struct ApolloRadii {
   double radius3;
 };
 
-// What the previous points of one caller computed (apollo_circles/kept_path.h).
+// What the previous points of one caller computed (apollo_circles/apollo_level.h).
 struct ApolloMemo;
 
 // The counts of CalcApolloCircles below, out of line; the radii are read

@@ -475,7 +475,7 @@ bool BoxEdgePoint(uint8_t back, uint8_t side, uint16_t where, double& x, double&
   const ThreadState* state = CurrentThreadState();
   if (state == nullptr || state->apollo.path.boxed == 0) return false;
   const int32_t boxed = state->apollo.path.boxed;
-  const apollo::Box& box = state->apollo.path.boxes[boxed - 1 - back % boxed];
+  const take_up::Box& box = state->apollo.path.boxes[boxed - 1 - back % boxed];
   const auto along = [where](double low, double high) {
     return where == 0xFFFF ? high : low + where * (high - low) / 0xFFFF;
   };

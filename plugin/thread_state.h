@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "apollo_circles/kept_path.h"
+#include "apollo_circles/apollo_level.h"
 #include "formulas.h"
 #include "sierpinski/sierpinski_memo.h"
 

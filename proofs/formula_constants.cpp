@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "apollo_circles/kept_path.h"
+#include "apollo_circles/apollo_level.h"
+#include "take_up/certified_square.h"
 #include "four_circles/four_circles_ratio.h"
 #include "sierpinski/sierpinski_kept.h"
 #include "sierpinski/sierpinski_lemmas.h"
@@ -53,10 +54,10 @@ int main() {
   PrintKeptColumn("sierpinski_kept_band_floor", &KeptLevel::bandFloor);
   PrintKeptColumn("sierpinski_kept_base_floor", &KeptLevel::baseFloor);
 
-  PrintBelow("apollo_box_coordinate_top", tessellum::apollo::KeptPath::kBoxCoordinateBound);
-  Print("apollo_box_largest_radius", tessellum::apollo::KeptPath::kBoxLargestRadius);
-  Print("apollo_narrowest_box", std::ldexp(1.0, tessellum::apollo::kNarrowestRoom));
-  Print("apollo_widest_box", std::ldexp(1.0, tessellum::apollo::kWidestRoom));
-  Print("apollo_box_steps_across", 2.0 * tessellum::apollo::kStepsPerHalfWidth);
+  PrintBelow("box_coordinate_top", tessellum::take_up::kBoxCoordinateBound);
+  Print("apollo_box_largest_radius", tessellum::apollo::PathLevels::kBoxLargestRadius);
+  Print("narrowest_box", std::ldexp(1.0, tessellum::take_up::kNarrowestRoom));
+  Print("widest_box", std::ldexp(1.0, tessellum::take_up::kWidestRoom));
+  Print("box_steps_across", 2.0 * tessellum::take_up::kStepsPerHalfWidth);
   return 0;
 }

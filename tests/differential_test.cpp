@@ -24,7 +24,7 @@
 
 #include <xmmintrin.h>
 
-#include "apollo_circles/kept_path.h"
+#include "apollo_circles/apollo_level.h"
 #include "formula_table.h"
 #include "sierpinski/sierpinski_memo.h"
 #include "special_values.h"
@@ -778,7 +778,7 @@ TEST(DifferentialMemo, ApolloKeptBoxEdges) {
     const auto kept = std::make_unique<ApolloMemo>(built.memo());
     deepest = std::max(deepest, kept->path.boxed);
     for (int32_t i = 0; i < kept->path.boxed; ++i) {
-      const apollo::Box& box = kept->path.boxes[i];
+      const take_up::Box& box = kept->path.boxes[i];
       const double middleX = 0.5 * (box.xLow + box.xHigh), middleY = 0.5 * (box.yLow + box.yHigh);
       const PlanePoint onEdges[] = {{box.xLow, box.yLow},  {box.xLow, box.yHigh}, {box.xHigh, box.yLow},
                                     {box.xHigh, box.yHigh}, {box.xLow, middleY},    {box.xHigh, middleY},
@@ -914,11 +914,12 @@ TEST(DifferentialMemo, ApolloDeeperThanKept) {
     line.push_back({cusp.x + t * ux, cusp.y + t * uy});
   }
   int32_t deepest = 0;
+  constexpr int32_t kLimit = 3 * apollo::KeptPath::kLevels + 3;
   MemoSequence sequence("ApolloCircles memo, deeper than kept");
   for (int pass = 0; pass < 2; ++pass) {
     for (const PlanePoint& p : line) {
-      deepest = std::max(deepest, reference::CalcApolloCircles(p.x, p.y, 2000, radii));
-      sequence.Compare(radii, p.x, p.y, 2000);
+      deepest = std::max(deepest, reference::CalcApolloCircles(p.x, p.y, kLimit, radii));
+      sequence.Compare(radii, p.x, p.y, kLimit);
     }
     std::reverse(line.begin(), line.end());
   }

@@ -26,7 +26,7 @@
 #include <random>
 #include <vector>
 
-#include "apollo_circles/kept_path.h"
+#include "apollo_circles/apollo_level.h"
 #include "formulas.h"
 #include "formula_table.h"
 #include "reference.h"
@@ -34,7 +34,7 @@
 namespace tessellum {
 namespace {
 
-using apollo::Box;
+using take_up::Box;
 using apollo::KeptPath;
 using apollo::Point;
 
@@ -200,7 +200,7 @@ void ProbeBoxesOf(Point p, ApolloRadii radii, std::mt19937_64& random, Tally& ta
     for (const Point& q : Probes(path.boxes[i], random)) {
       if (!descends(q)) continue;
       const bool takesKeptStep = TakesKeptStep(path, i, q);
-      if (!apollo::Holds(path.boxes[i], q)) {
+      if (!take_up::Holds(path.boxes[i], q)) {
         tally.outsideOtherStep += !takesKeptStep;
       } else if (++tally.probesInside, !takesKeptStep && ++tally.wrongInside <= 5) {
         ADD_FAILURE() << "the box of level " << i << " holds (" << std::hexfloat << q.x << ", " << q.y
@@ -213,7 +213,7 @@ void ProbeBoxesOf(Point p, ApolloRadii radii, std::mt19937_64& random, Tally& ta
     const Circle d = path.levels[path.endLevel].d;
     for (const Point& q : Probes(path.endBox, random)) {
       const bool inside = apollo::IsInside(d, q);
-      if (!apollo::Holds(path.endBox, q)) {
+      if (!take_up::Holds(path.endBox, q)) {
         tally.outsideOtherStep += !inside;
       } else if (!inside && ++tally.wrongInEndBox <= 5) {
         ADD_FAILURE() << "the end box of level " << path.endLevel << " holds (" << std::hexfloat << q.x << ", "
@@ -309,21 +309,21 @@ TEST(KeptBoxes, ChecksOfMadeUpLevels) {
     if (step > 0) {
       level.entered = step;
       ++levels;
-      if (!apollo::BuildBox(level, p, p, box)) continue;
+      if (!apollo::PathLevels::BuildBox(level, p, p, box)) continue;
       ++tally.boxes;
       for (const Point& q : Probes(box, random)) {
         const bool same = StepAt(level, q) == step;
-        if (!apollo::Holds(box, q)) {
+        if (!take_up::Holds(box, q)) {
           tally.outsideOtherStep += !same;
         } else if (++tally.probesInside, !same && ++wrongInside <= 5) {
           ADD_FAILURE() << "a box about (" << std::hexfloat << p.x << ", " << p.y << ") for step " << step
                         << " holds (" << q.x << ", " << q.y << "), which takes step " << StepAt(level, q);
         }
       }
-    } else if (step == 0 && apollo::BuildEndBox(level, p, p, box)) {
+    } else if (step == 0 && apollo::PathLevels::BuildEndBox(level, p, p, box)) {
       ++tally.endBoxes;
       for (const Point& q : Probes(box, random)) {
-        if (apollo::Holds(box, q) && !apollo::IsInside(level.d, q) && ++wrongInEndBox <= 5) {
+        if (take_up::Holds(box, q) && !apollo::IsInside(level.d, q) && ++wrongInEndBox <= 5) {
           ADD_FAILURE() << "an end box holds (" << std::hexfloat << q.x << ", " << q.y << "), outside the circle";
         }
       }

@@ -15,9 +15,9 @@
 // a gap hands on to its smaller gaps (C4) and the first two tangency points
 // as one SSE2 pair (C5), both in apollo_level.h; the caller's memo of its
 // last descent (C6) and the boxes of its levels, below which a point takes
-// its descent up without the tests of the levels it provably shares (C18,
-// kept_path.h); the watch for a gap entered again (C3) and for a chain of
-// one centre (C17).
+// its descent up without the tests of the levels it provably shares (lemma
+// K1 of take_up/kept_path.h, with C18 in apollo_boxes.cpp); the watch for a
+// gap entered again (C3) and for a chain of one centre (C17).
 //
 // The lemmas.
 // C1 (the limit tests).  On every entry to a level depth <= maxIterations:
@@ -68,8 +68,8 @@
 // C17 (a chain of one centre), beside OnlyTheLimitFollowsConcentric: where
 //   a level's inner circle keeps, bit for bit, the centre of the gap's third
 //   circle, and the radii are far enough apart, only the limit can follow.
-// C18 (a kept level's box), in kept_path.h: every point of the box of kept
-//   level i passes levels 0 .. i as the kept descent did.
+// C18 (a kept level's box), in apollo_boxes.cpp: every point of the box of
+//   kept level i takes the step the kept path took there.
 // T1 (the tangent-circle geometry), in tangent_circle.h.
 #include "strict_double.h"
 
@@ -78,7 +78,6 @@
 #include <cstdint>
 
 #include "apollo_level.h"
-#include "kept_path.h"
 #include "correctly_rounded.h"
 #include "formulas.h"
 #include "tangent_circle.h"
@@ -125,9 +124,10 @@ class RecurrenceWatch {
   bool JustKept() const { return calls_ * 2 == nextKeep_; }
 
   // The watch as a descent from the top leaves it after one call for each of
-  // the kept levels 0 .. levels - 1, with the gaps they hold (lemma C18 (2)).
+  // the kept levels 0 .. levels - 1, with the gaps they hold (lemma C18 (2)):
+  // levels is at most kFirstChainCheck - 1, below every chain check.
   void TakeUpAfter(int32_t levels, const Level* kept) {
-    static_assert(KeptPath::kLevels < kFirstChainCheck, "a kept level's watch answers for its gaps alone");
+    static_assert(KeptPath::kLevels <= kFirstChainCheck, "a kept level's watch answers for its gaps alone");
     calls_ = static_cast<uint32_t>(levels);
     while (nextKeep_ <= calls_) nextKeep_ *= 2;
     const Gap& gap = kept[nextKeep_ / 2 - 1].gap;
@@ -246,7 +246,7 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
   int32_t index = 0;
   bool buildsBoxes = false;
   if (path.kept == 0) {
-    path.Start(start);
+    path.Start([&](Level& first) { OpenLevel(first, start, 3); });
   } else {
     const int32_t takeUp = path.TakeUpLevel(p);
     buildsBoxes = takeUp == path.boxed;
@@ -256,7 +256,7 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
     }
     if (takeUp > 0) {
       const int32_t depth = path.levels[takeUp].depth;
-      if (maxIterations < depth) return maxIterations;
+      if (depth >= maxIterations) return maxIterations;
       if (path.EndsInEndBox(takeUp, p)) return depth;
       index = takeUp;
       watch.TakeUpAfter(takeUp, path.levels);
@@ -274,7 +274,9 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
     if (path.KeepsNext(index, step)) {
       if (buildsBoxes && index == path.boxed) path.ExtendBoxes(p, last);
     } else {
-      path.Branch(index, step);
+      path.Branch(index, step, [step](Level& next, const Level& level) {
+        OpenLevel(next, SmallerGap(level, step), level.depth + step);
+      });
     }
     ++index;
   }

@@ -5,8 +5,9 @@
 // written DescendGap line for line).  A level is computed once per path and
 // kept in a record, so its later values are computed where a test first
 // needs them and kept in that record for every point that follows the same
-// path.  Kept boxes (kept_path.h) ask the same tests of the corners of a
-// box, with the same operations on the same operands.
+// path, a caller's memo (ApolloMemo, below).  Kept boxes (apollo_boxes.cpp)
+// ask the same tests of the corners of a box, with the same operations on
+// the same operands.
 //
 // C4 (what a gap hands on).  The smaller gap (a, b, d), (a, c, d) or
 //   (b, c, d) takes from its level its circles' curvatures and their
@@ -31,14 +32,12 @@
 
 #include <emmintrin.h>
 
+#include "take_up/kept_path.h"
 #include "tangent_circle.h"
 
 namespace tessellum::apollo {
 
-struct Point {
-  double x;
-  double y;
-};
+using take_up::Point;
 
 // Bit for bit, so that NaN fields and signed zeros compare as the values they
 // are.  Field by field as integers rather than by memcmp, which GCC expands
@@ -255,4 +254,47 @@ inline constexpr int32_t kEndsAtTheLimit = -1;
              n.rBCD, gap.tBC, level.tBD, level.tCD};
 }
 
+// The levels of a kept path (take_up/kept_path.h) and their boxes' checks,
+// lemma C18 (apollo_boxes.cpp).  Deep zooms share 20 to 40 levels between
+// neighbouring points, a descent within a limit of 1000 (the limit deep
+// views are drawn with) takes at most 997 levels, and in the cusp where two
+// circles touch, neighbouring points share all of them; 1024 levels also lie
+// below the first chain check of the watch for a gap entered again
+// (apollo_circles.cpp), which then answers for the kept gaps alone.
+struct PathLevels {
+  using Level = apollo::Level;
+  static constexpr int32_t kLevels = 1024;
+  // The radii a box is built from lie at most this far from zero (lemma
+  // C18 (3)).
+  static constexpr double kBoxLargestRadius = 0x1p62;
+  static bool BuildBox(const Level& level, Point p, Point last, take_up::Box& box);
+  static bool BuildEndBox(const Level& level, Point p, Point last, take_up::Box& box);
+  static bool Follows(const Level& next, const Level& level) { return SameBits(next.gap.c, level.d); }
+  static bool EndsInside(const Level& level, Point q) { return IsInside(level.d, q); }
+};
+
+using KeptPath = take_up::KeptPath<PathLevels>;
+
 }  // namespace tessellum::apollo
+
+namespace tessellum {
+
+// What the Apollo Circles points of one caller leave for the next point of
+// the same caller: the starting gap of the radii whose bits radiusBits holds,
+// when startKnown is not 0, and the path of the last descent from it.  A
+// fixed-size record with no pointers, which knows nothing of threads: whoever
+// owns one hands it to CalcApolloCircles and must not hand the same one to
+// two calls at once.  A memo whose bytes are all zero knows nothing, and
+// every state that the count leaves a memo in holds only values that
+// computing them again would give (lemma C6), so a memo needs no reset when
+// its caller, its radii or its limit change; only one that a call left half
+// written (its thread killed in the middle of a point) must be emptied again
+// (Forget, formulas.h).
+struct ApolloMemo {
+  uint64_t radiusBits[3];
+  uint32_t startKnown;
+  apollo::Gap start;
+  apollo::KeptPath path;
+};
+
+}  // namespace tessellum

@@ -2,8 +2,8 @@
 # BuildBox and BuildEndBox test before they compute: the level's tangency
 # points (the triangles' corners p1, p2, p3), the inner circle's centre, the
 # point p, the point before it (l) and the square's corners (q, s) below
-# kBoxCoordinateBound = 2^64 in magnitude, the inner radius r in
-# [0, kBoxLargestRadius], the half-width h in [2^kNarrowestRoom,
+# take_up::kBoxCoordinateBound = 2^64 in magnitude, the inner radius r in
+# [0, PathLevels::kBoxLargestRadius], the half-width h in [2^kNarrowestRoom,
 # 2^kWidestRoom].  In the code's operations and order, one rounding each:
 #  - a gap triangle's test at a corner q (CrossU, CrossW, GapTriangleOf's cv,
 #    HoldsBySides' products), the cross products' bounds combined from two
@@ -14,7 +14,7 @@
 #  - the room estimates' slopes (SlopesOf, RoomOutside of a circle), the
 #    excess of a squared distance over a squared radius and its shortfall;
 #  - SquareAbout's corners and span test, and a box's width in
-#    WouldRebuildBoxesBelow.
+#    WouldRebuildBoxesBelow (take_up/certified_square.h, kept_path.h).
 # |.| is exact, and so are the edge differences' magnitudes that the slopes
 # add (a1 .. a4 below stand for them, bounded as the edges are).
 @rnd = float<ieee_64, ne>;
@@ -43,24 +43,24 @@ slopeCircle = rnd(rnd(b1 + b2) + r);
 cornerLow = rnd(px - h);
 cornerHigh = rnd(px + h);
 apart = rnd(px - lx);
-spanned = rnd(b1 * @apollo_box_steps_across@);
+spanned = rnd(b1 * @box_steps_across@);
 width = rnd(qx - sx);
-{ x1 in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ y1 in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ x2 in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ y2 in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ x3 in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ y3 in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ qx in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ qy in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ sx in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ sy in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ cx in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ cy in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ px in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
-  /\ lx in [-@apollo_box_coordinate_top@, @apollo_box_coordinate_top@]
+{ x1 in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ y1 in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ x2 in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ y2 in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ x3 in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ y3 in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ qx in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ qy in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ sx in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ sy in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ cx in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ cy in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ px in [-@box_coordinate_top@, @box_coordinate_top@]
+  /\ lx in [-@box_coordinate_top@, @box_coordinate_top@]
   /\ r in [0, @apollo_box_largest_radius@]
-  /\ h in [@apollo_narrowest_box@, @apollo_widest_box@]
+  /\ h in [@narrowest_box@, @widest_box@]
   /\ a1 in [0, 1b65] /\ a2 in [0, 1b65] /\ a3 in [0, 1b66] /\ a4 in [0, 1b66]
   /\ b1 in [0, 1b65] /\ b2 in [0, 1b65]
   -> e2x in [-1b65, 1b65] /\ cv in [-1b131, 1b131] /\ cuAtQ in [-1b131, 1b131] /\ cwAtS in [-1b131, 1b131]

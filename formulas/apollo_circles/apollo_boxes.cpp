@@ -1,26 +1,73 @@
-// The box of a kept level (lemma C18): a square about the point, its
-// half-width estimated from what the level's tests compute at the point, and
-// kept only where the tests, bounded over the whole square by their values at
-// its corners, answer throughout as they did at the point.
+// The boxes of Apollo Circles' kept levels (take_up/kept_path.h, lemma K1):
+// a square about the point, its half-width estimated from what the level's
+// tests compute at the point, and kept only where the tests, bounded over the
+// whole square by their values at its corners, answer throughout as they did
+// at the point.
 //
-// Built with TESSELLUM_WIDEST_BOXES (a build of the formulas for the tests,
-// never the module's), a box is instead the widest square about the point
-// that the checks accept: there the checks alone decide where a box ends, and
-// a test that probes its edges finds any check that accepts too much.
-#include "kept_path.h"
+// C18 (a kept level's box).  A box that BuildBox keeps for level i holds only
+// points that take, at level i, by its tests on the level's kept values, the
+// step the path took there; a box that BuildEndBox keeps holds only points
+// inside the level's inner circle d.  With lemma K1 and the watch (below),
+// every point of boxes[i] passes levels 0 .. i as the kept path does.
+//  1. What a level's tests compute is monotone in each coordinate of the
+//     point (lemma K2).  So the cross product cu = fl(fl(fl(q.y - p1.y) e2x)
+//     - fl(fl(q.x - p1.x) e2y)) of a gap triangle (apollo_level.h), whose
+//     edge e2 = (e2x, e2y) does not depend on q, takes its least and its
+//     greatest values over a box at two corners that the signs of e2x and
+//     e2y name, and so does cw with e3; fl(fl(cv - cu) + cw) lies between the
+//     values its bounds give it, taking cu and cw at their opposite ends;
+//     each fl(v cv) lies between the values its v's bounds give it; and
+//     fl(fl(dx^2) + fl(dy^2)) with dx = fl(c.x - q.x), dy = fl(c.y - q.y) is
+//     least where q is the point of the box nearest to c in each coordinate.
+//     (With every value finite, (3) below; the sign of a zero does not
+//     matter, the tests being ordered comparisons with 0.)
+//  2. BuildBox keeps a box only where, over the whole box, those bounds show
+//     the level's tests answering as they did for the point that built it:
+//     outside the inner circle d; for each smaller gap the level tried before
+//     the one it entered, one of the three sides' tests failing throughout;
+//     for the one it entered, all three holding throughout.  The limit tests
+//     of the levels above compare maxIterations with 3, 4, ...,
+//     levels[i + 1].depth - 1 in turn (a step of g adds g and tests g values,
+//     lemma C1), as lemma K1 (2) asks.  The watch for a gap entered again
+//     answers for the gaps alone below its first chain check, which no kept
+//     level reaches: it answered false at each level above, since the kept
+//     descent went on, and its state at level i + 1 is the one that those
+//     gaps, which the kept levels hold, leave it in
+//     (RecurrenceWatch::TakeUpAfter).
+//  3. Every value the box is built from, the level's tangency points, its
+//     inner circle, the point, the point before and the box's corners, is
+//     tested to be in bounds (take_up::kBoxCoordinateBound,
+//     PathLevels::kBoxLargestRadius), so that every value the box's checks and estimates
+//     compute is finite (proofs/apollo_circles/C18_box_checks.g): the
+//     monotone bounds of (1) hold of finite values.
+//  4. BuildEndBox keeps a box only where IsInside holds at each of its
+//     corners: by (1) the computed squared distance from d's centre is
+//     greatest over the box at one of them.  A point taken up there, the
+//     watch answering false as it did for the point that built the box, ends
+//     inside d.
+#include "strict_double.h"
 
 #include <bit>
 #include <cstdint>
+
+#include "apollo_level.h"
+#include "take_up/certified_square.h"
 
 namespace tessellum::apollo {
 
 namespace {
 
-// The least and the greatest value a computed quantity takes over a box.
-struct Range {
-  double low;
-  double high;
-};
+using take_up::Box;
+using take_up::CertifiedSquare;
+using take_up::ExponentOf;
+using take_up::InBounds;
+using take_up::Least;
+using take_up::LeastRoomSpanning;
+using take_up::Most;
+using take_up::kNoRoom;
+using take_up::Range;
+using take_up::RoomOf;
+using take_up::Times;
 
 // CrossU or CrossW over the box, from the two corners that the signs of the
 // edge it takes name (lemma C18 (1)): the cross product grows with the
@@ -32,13 +79,6 @@ Range CrossOver(const GapTriangle& t, double edgeX, double edgeY, const Box& box
   const double lowX = edgeY >= 0.0 ? box.xHigh : box.xLow;
   const double highX = edgeY >= 0.0 ? box.xLow : box.xHigh;
   return Range{Cross(t, Point{lowX, lowY}), Cross(t, Point{highX, highY})};
-}
-
-// fl(v cv) for v within `range`: monotone in v, so between its ends' values.
-Range Times(Range range, double cv) {
-  const double first = range.low * cv;
-  const double second = range.high * cv;
-  return first <= second ? Range{first, second} : Range{second, first};
 }
 
 // The three sides' tests of HoldsBySides over the box: the ranges of
@@ -73,28 +113,6 @@ double Clamped(double v, double low, double high) { return v < low ? low : (v > 
 bool OutsideThroughout(Circle circle, const Box& box) {
   return !IsInside(circle, Point{Clamped(circle.x, box.xLow, box.xHigh), Clamped(circle.y, box.yLow, box.yHigh)});
 }
-
-// The room estimates: as exponents of two, the half-width by which the point
-// may move before a value v of its tests, which moves by at most g times that
-// (for g the sum of the magnitudes of v's slopes in x and y), could reach
-// zero, with a factor of 4 to spare for rounding: 2^(e(v) - e(g) - 2) <
-// |v| / (2 g), for e the exponent of a normal double.  Computed from the
-// exponents' bits, without a division; a zero or subnormal v has no room, a
-// zero or subnormal g all the room a box is given.
-constexpr int32_t kNoRoom = -2000;
-
-int32_t ExponentOf(double v) {
-  const int32_t field = static_cast<int32_t>(std::bit_cast<uint64_t>(v) >> 52) & 0x7FF;
-  return field == 0 ? kNoRoom : field - 1023;
-}
-
-int32_t RoomOf(double v, double g) {
-  const int32_t ev = ExponentOf(v);
-  return ev == kNoRoom ? kNoRoom : ev - ExponentOf(g) - 2;
-}
-
-int32_t Least(int32_t first, int32_t second) { return first < second ? first : second; }
-int32_t Most(int32_t first, int32_t second) { return first > second ? first : second; }
 
 // The slopes of cu, cw and fl(fl(cv - cu) + cw) in the point, summed.
 struct Slopes {
@@ -146,83 +164,16 @@ bool InsideThroughout(Circle circle, const Box& box) {
          IsInside(circle, Point{box.xLow, box.yHigh}) && IsInside(circle, Point{box.xHigh, box.yHigh});
 }
 
-// What lemma C18 (3) asks of a point a box is built from; false for NaNs and
-// infinities.
-bool InBounds(Point p) {
-  return AbsoluteValue(p.x) < KeptPath::kBoxCoordinateBound && AbsoluteValue(p.y) < KeptPath::kBoxCoordinateBound;
-}
-
-// 2^room, for a room in [kNarrowestRoom, kWidestRoom], from its bits.
-double HalfWidthOfRoom(int32_t room) { return std::bit_cast<double>(static_cast<uint64_t>(room + 1023) << 52); }
-
-// The square of half-width `halfWidth` about p, where the square spans
-// kStepsPerHalfWidth steps from `last` to p and its corners lie in bounds; p
-// and `last` are in bounds.
-bool SquareAbout(Point p, Point last, double halfWidth, Box& square) {
-  if (!(AbsoluteValue(p.x - last.x) * kStepsPerHalfWidth <= halfWidth &&
-        AbsoluteValue(p.y - last.y) * kStepsPerHalfWidth <= halfWidth)) {
-    return false;
-  }
-  square = Box{p.x - halfWidth, p.x + halfWidth, p.y - halfWidth, p.y + halfWidth};
-  return InBounds(Point{square.xLow, square.yLow}) && InBounds(Point{square.xHigh, square.yHigh});
-}
-
-// The least room of a square that SquareAbout would not refuse for its span
-// alone: 2^room >= kStepsPerHalfWidth |p - last| needs room at least this,
-// so that a box whose estimates fall below it is given up before the rest
-// are computed.
-int32_t LeastRoomSpanning(Point p, Point last) {
-  const double dx = AbsoluteValue(p.x - last.x);
-  const double dy = AbsoluteValue(p.y - last.y);
-  return ExponentOf(dx > dy ? dx : dy) + ExponentOf(kStepsPerHalfWidth);
-}
-
-#if defined(TESSELLUM_WIDEST_BOXES)
-constexpr bool kWidestBoxes = true;
-#else
-constexpr bool kWidestBoxes = false;
-#endif
-
-// The square about p of half-width 2^room (at most kWidestRoom) that
-// SquareAbout gives, where `certifies` accepts it.  With kWidestBoxes, the
-// widest square that both accept instead: the squares that SquareAbout
-// gives are those from some half-width on, 2^(least + 1) among them, and
-// those that the checks accept are those up to some half-width, a smaller
-// square's corner bounds lying within a larger one's; a positive double's
-// bits order as its values do, so the widest is found by bisection of the
-// bits.
-template <typename Certifies>
-bool CertifiedSquare(Point p, Point last, int32_t room, int32_t least, Certifies certifies, Box& square) {
-  if constexpr (kWidestBoxes) {
-    const auto accepts = [&](uint64_t bits) {
-      return SquareAbout(p, last, std::bit_cast<double>(bits), square) && certifies(square);
-    };
-    if (least >= kWidestRoom) return false;
-    uint64_t accepted = std::bit_cast<uint64_t>(HalfWidthOfRoom(least < kNarrowestRoom ? kNarrowestRoom : least + 1));
-    uint64_t refused = std::bit_cast<uint64_t>(HalfWidthOfRoom(kWidestRoom));
-    if (!accepts(accepted)) return false;
-    if (accepts(refused)) return true;
-    while (refused - accepted > 1) {
-      const uint64_t middle = accepted + (refused - accepted) / 2;
-      (accepts(middle) ? accepted : refused) = middle;
-    }
-    return accepts(accepted);
-  }
-  if (room < kNarrowestRoom) return false;
-  return SquareAbout(p, last, HalfWidthOfRoom(room < kWidestRoom ? room : kWidestRoom), square) && certifies(square);
-}
-
 // Whether the inner circle of a level and the points p and `last` are in
 // bounds; a NaN radius is not.
 bool InnerCircleInBounds(const Level& level, Point p, Point last) {
   const Circle d = level.d;
-  return InBounds(p) && InBounds(last) && InBounds(Point{d.x, d.y}) && d.radius >= 0.0 &&
-         d.radius <= KeptPath::kBoxLargestRadius;
+  return InBounds(p) && InBounds(last) && InBounds(Point{d.x, d.y}) && d.radius >= 0.0 && d.radius <= PathLevels::kBoxLargestRadius;
 }
 
 }  // namespace
 
-bool BuildBox(const Level& level, Point p, Point last, Box& box) {
+bool PathLevels::BuildBox(const Level& level, Point p, Point last, Box& box) {
   const Gap& gap = level.gap;
   const Circle d = level.d;
   const int32_t step = level.entered;
@@ -242,7 +193,7 @@ bool BuildBox(const Level& level, Point p, Point last, Box& box) {
   for (int32_t tried = 0; tried < step - 1 && room >= least; ++tried) {
     room = Least(room, RoomOutside(triangles[tried], p));
   }
-  if (room < least && !kWidestBoxes) return false;
+  if (room < least && !take_up::kWidestBoxes) return false;
   room = Least(room, RoomInside(triangles[step - 1], p));
 
   const auto certifies = [&](const Box& square) {
@@ -255,7 +206,7 @@ bool BuildBox(const Level& level, Point p, Point last, Box& box) {
   return CertifiedSquare(p, last, room, least, certifies, box);
 }
 
-bool BuildEndBox(const Level& level, Point p, Point last, Box& box) {
+bool PathLevels::BuildEndBox(const Level& level, Point p, Point last, Box& box) {
   if (!InnerCircleInBounds(level, p, last)) return false;
   const Circle d = level.d;
   const double dx = d.x - p.x;
