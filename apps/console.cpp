@@ -59,6 +59,15 @@ void ShowUtf8OnConsole() {
 #endif
 }
 
+bool StandardOutputIsTerminal() {
+#if defined(_WIN32)
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+#else
+  return isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
 size_t OutputColumns() {
   size_t columns = 0;
 #if defined(_WIN32)

@@ -17,6 +17,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // program ends; elsewhere nothing to do.
 void ShowUtf8OnConsole();
 
+// Whether standard output is a terminal (on Windows, a console).
+bool StandardOutputIsTerminal();
+
 // The width of the terminal that standard output is, at least 80; 80 when it
 // is none.
 size_t OutputColumns();

@@ -22,7 +22,7 @@
 #include "image_files.h"
 #include "interruption.h"
 #include "module_catalogue.h"
-#include "pending_file.h"
+#include "output_file.h"
 #include "plugin_module.h"
 #include "progress_bar.h"
 #include "render_counts.h"
@@ -108,18 +108,19 @@ int Interrupted() {
 
 int Run(const RenderOptions& options) {
   std::string error;
-  if (!options.pngPath.empty() && !options.countsPath.empty() &&
-      NameTheSameFile(options.pngPath, options.countsPath)) {
+  // From before the first file exists: a request to stop ends the program
+  // through the paths that remove it, the wait for a FIFO's reader too.
+  Interruption::Listen();
+  const std::atomic<bool>& interrupted = Interruption::Requested();
+  OutputFile png, counts;
+  for (auto [output, path] : {std::pair{&png, &options.pngPath}, std::pair{&counts, &options.countsPath}}) {
+    if (path->empty() || output->Open(*path, error)) continue;
+    return interrupted.load() ? Interrupted() : Fail(kBadInput, error);
+  }
+  if (!options.pngPath.empty() && !options.countsPath.empty() && png.SameAs(counts)) {
     return Fail(kBadInput, "--output '" + options.pngPath + "' and --counts '" + options.countsPath +
                                "' name the same file");
   }
-  // From before the first file exists: a request to stop ends the program
-  // through the paths that remove it.
-  Interruption::Listen();
-  const std::atomic<bool>& interrupted = Interruption::Requested();
-  PendingFile png, counts;
-  if (!options.pngPath.empty() && !png.Open(options.pngPath, error)) return Fail(kBadInput, error);
-  if (!options.countsPath.empty() && !counts.Open(options.countsPath, error)) return Fail(kBadInput, error);
 
   // Started first, so that the system makes the threads before the render
   // instead of during it.  No more than the pixels: a worker computes a point
@@ -223,7 +224,7 @@ int Run(const RenderOptions& options) {
                                   interrupted, error);
     bar.Finish();
     if (interrupted.load()) return Interrupted();
-    if (!written) return Fail(kFailed, "writing '" + options.pngPath + "' failed: " + error);
+    if (!written) return Fail(kFailed, "writing " + png.Description() + " failed: " + error);
     if (!png.Finish(error)) return Fail(kFailed, error);
     writeMilliseconds = MillisecondsSince(started, std::chrono::steady_clock::now());
   }
@@ -232,7 +233,7 @@ int Run(const RenderOptions& options) {
     const bool written = WriteCounts(counts.Stream(), result, options.size, showWriting, interrupted, error);
     bar.Finish();
     if (interrupted.load()) return Interrupted();
-    if (!written) return Fail(kFailed, "writing '" + options.countsPath + "' failed: " + error);
+    if (!written) return Fail(kFailed, "writing " + counts.Description() + " failed: " + error);
     if (!counts.Finish(error)) return Fail(kFailed, error);
   }
   if (interrupted.load()) return Interrupted();
@@ -243,13 +244,16 @@ int Run(const RenderOptions& options) {
   }
 
   if (!options.quiet) {
-    std::printf("%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %s, %.1f ms", catalogue[chosen].name.c_str(),
-                catalogue[chosen].equationLabel.c_str(), options.size.width, options.size.height,
-                ShortestText(view.centreX).c_str(), ShortestText(view.centreY).c_str(),
-                ShortestText(view.width).c_str(), maxIterations, Plural(workers->Threads(), "thread").c_str(),
-                computeMilliseconds);
-    if (writeMilliseconds) std::printf(", PNG in %.1f ms", *writeMilliseconds);
-    std::printf("\n");
+    // Beside the picture or the counts on standard output, the summary goes
+    // with the other messages.
+    FILE* summary = png.IsStandardOutput() || counts.IsStandardOutput() ? stderr : stdout;
+    std::fprintf(summary, "%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %s, %.1f ms",
+                 catalogue[chosen].name.c_str(), catalogue[chosen].equationLabel.c_str(), options.size.width,
+                 options.size.height, ShortestText(view.centreX).c_str(), ShortestText(view.centreY).c_str(),
+                 ShortestText(view.width).c_str(), maxIterations, Plural(workers->Threads(), "thread").c_str(),
+                 computeMilliseconds);
+    if (writeMilliseconds) std::fprintf(summary, ", PNG in %.1f ms", *writeMilliseconds);
+    std::fprintf(summary, "\n");
   }
   return 0;
 }

@@ -20,6 +20,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "windows_text.h"
 #endif
 #if defined(__linux__)
 #include <pthread.h>
@@ -31,7 +33,7 @@
 #include "colour_map.h"
 #include "figures.h"
 #include "image_files.h"
-#include "pending_file.h"
+#include "output_file.h"
 #include "render_counts.h"
 #include "render_options.h"
 #include "view.h"
@@ -473,111 +475,152 @@ TEST(RenderWorkers, KeepToAProcessorEachWhenTheyAreAsManyAsTheProcessors) {
 }
 #endif
 
+// A UTF-8 name as a path, which reaches any name under Windows too.
+std::filesystem::path PathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
 std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+bool Exists(const std::string& path) { return std::filesystem::exists(PathOf(path)); }
 
-// Files in the current folder: under Wine, relative names are the ones that
-// both sides understand.
-TEST(PendingFile, AppearsOnlyWhenCommittedAndThenReplacesTheOldFile) {
-  const std::string path = "pending_file_test.out";
-  std::remove(path.c_str());
-  {
-    std::FILE* old = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(old, nullptr);
-    std::fputs("old", old);
-    std::fclose(old);
+// The names in a folder, sorted.
+std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.insert(std::string(name.begin(), name.end()));
   }
-
-  std::string error;
-  {
-    PendingFile abandoned;
-    ASSERT_TRUE(abandoned.Open(path, error)) << error;
-    std::fputs("partial", abandoned.Stream());
-  }
-  EXPECT_EQ(Contents(path), "old") << "an abandoned file leaves the old one alone";
-
-  PendingFile finished;
-  ASSERT_TRUE(finished.Open(path, error)) << error;
-  std::fputs("new", finished.Stream());
-  EXPECT_EQ(Contents(path), "old") << "not before the commit";
-  ASSERT_TRUE(finished.Commit(error)) << error;
-  EXPECT_EQ(Contents(path), "new");
-  std::remove(path.c_str());
+  return names;
 }
 
-TEST(PendingFile, RefusesFoldersAndMissingFolders) {
+// A folder of its own, emptied, in the current folder: under Wine, relative
+// names are the ones that both sides understand.
+std::string EmptyFolder(const std::string& name) {
+  std::filesystem::remove_all(name);
+  std::filesystem::create_directory(name);
+  return name + "/";
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+// A new file has no name until Commit gives it one; an existing file keeps
+// what it had until Commit overwrites it.  An output given up leaves nothing,
+// and the old file as it was.
+TEST(OutputFile, ANewFileAppearsAndAnExistingOneChangesOnlyAtCommit) {
+  const std::string folder = EmptyFolder("output_file_commit");
   std::string error;
-  PendingFile intoFolder;
+  {
+    OutputFile abandoned;
+    ASSERT_TRUE(abandoned.Open(folder + "new.png", error)) << error;
+    std::fputs("partial", abandoned.Stream());
+  }
+  EXPECT_TRUE(FolderNames(folder).empty()) << "an output given up leaves nothing";
+
+  OutputFile created;
+  ASSERT_TRUE(created.Open(folder + "new.png", error)) << error;
+  std::fputs("new", created.Stream());
+  ASSERT_TRUE(created.Finish(error)) << error;
+  EXPECT_FALSE(Exists(folder + "new.png")) << "not before the commit";
+  ASSERT_TRUE(created.Commit(error)) << error;
+  EXPECT_EQ(Contents(folder + "new.png"), "new");
+
+  WriteFile(folder + "old.png", "old");
+  {
+    OutputFile abandoned;
+    ASSERT_TRUE(abandoned.Open(folder + "old.png", error)) << error;
+    std::fputs("partial", abandoned.Stream());
+  }
+  EXPECT_EQ(Contents(folder + "old.png"), "old") << "an output given up leaves the old file alone";
+  OutputFile overwritten;
+  ASSERT_TRUE(overwritten.Open(folder + "old.png", error)) << error;
+  std::fputs("newer and longer", overwritten.Stream());
+  ASSERT_TRUE(overwritten.Finish(error)) << error;
+  EXPECT_EQ(Contents(folder + "old.png"), "old") << "not before the commit";
+  ASSERT_TRUE(overwritten.Commit(error)) << error;
+  EXPECT_EQ(Contents(folder + "old.png"), "newer and longer");
+  EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"new.png", "old.png"}));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(OutputFile, RefusesFoldersAndMissingFolders) {
+  std::string error;
+  OutputFile intoFolder;
   EXPECT_FALSE(intoFolder.Open(".", error));
   EXPECT_NE(error.find("folder"), std::string::npos) << error;
-  PendingFile intoNowhere;
+  OutputFile intoNowhere;
   EXPECT_FALSE(intoNowhere.Open("no-such-folder/picture.png", error));
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   EXPECT_FALSE(Exists("no-such-folder"));
 }
 
-// Names of 250 bytes and names outside any ANSI code page: the temporary
-// name stays within the system's limit, and two outputs whose names begin
-// alike get temporary names of their own.
-TEST(PendingFile, TakesLongNamesAndNamesOfAnyScript) {
+// Names of 250 bytes and names outside any ANSI code page, two outputs whose
+// names begin alike among them: each takes its own name, and a withdrawn one
+// is gone.
+TEST(OutputFile, TakesLongNamesAndNamesOfAnyScript) {
+  const std::string folder = EmptyFolder("output_file_names");
   const std::string stem(246, 'l');
-  for (const std::string& path : {stem + ".png", std::string("\xe6\x97\xa5\xe6\x9c\xac-\xc3\xbc.png")}) {
+  for (const std::string& name : {stem + ".png", std::string("\xe6\x97\xa5\xe6\x9c\xac-\xc3\xbc.png")}) {
     std::string error;
-    PendingFile picture, counts;
-    ASSERT_TRUE(picture.Open(path, error)) << error;
-    ASSERT_TRUE(counts.Open(path + "x", error)) << error;
-    EXPECT_NE(picture.TemporaryPath(), counts.TemporaryPath());
-    EXPECT_LE(picture.TemporaryPath().size(), 255u);
+    OutputFile picture, counts;
+    ASSERT_TRUE(picture.Open(folder + name, error)) << error;
+    ASSERT_TRUE(counts.Open(folder + name + "x", error)) << error;
+    EXPECT_FALSE(picture.SameAs(counts));
     std::fputs("picture", picture.Stream());
+    std::fputs("counts", counts.Stream());
     ASSERT_TRUE(picture.Commit(error)) << error;
+    ASSERT_TRUE(counts.Commit(error)) << error;
+    EXPECT_EQ(Contents(folder + name), "picture");
+    EXPECT_EQ(Contents(folder + name + "x"), "counts");
     picture.Withdraw();
-    std::FILE* reopened = std::fopen(path.c_str(), "rb");
-    EXPECT_EQ(reopened, nullptr) << "withdrawn";
-    if (reopened != nullptr) std::fclose(reopened);
+    EXPECT_FALSE(Exists(folder + name)) << "withdrawn";
+    EXPECT_EQ(FolderNames(folder).size(), 1u);
+    std::filesystem::remove(PathOf(folder + name + "x"));
   }
   std::string error;
-  PendingFile tooLong;
-  EXPECT_FALSE(tooLong.Open(std::string(256, 'n'), error));
+  OutputFile tooLong;
+  EXPECT_FALSE(tooLong.Open(folder + std::string(256, 'n'), error));
   EXPECT_NE(error.find("too long"), std::string::npos) << error;
+  std::filesystem::remove_all(folder);
 }
 
 // A final name that cannot be taken when the file is complete: a folder made
 // there meanwhile, and under Windows a file another holder keeps open.  The
-// reason is the system's words, and the temporary file is gone.
-TEST(PendingFile, SaysWhyTheFinalNameCouldNotBeTaken) {
-  const std::string path = "taken_name_test";
+// reason is the system's words, and nothing of the output is left.
+TEST(OutputFile, SaysWhyTheFinalNameCouldNotBeTaken) {
+  const std::string folder = EmptyFolder("output_file_taken");
+  const std::string path = folder + "taken";
   std::string error;
   {
-    PendingFile pending;
+    OutputFile pending;
     ASSERT_TRUE(pending.Open(path, error)) << error;
     std::filesystem::create_directories(path + "/inside");
     EXPECT_FALSE(pending.Commit(error));
-    EXPECT_NE(error.find("cannot rename the finished file to 'taken_name_test': "), std::string::npos) << error;
-    EXPECT_FALSE(Exists(pending.TemporaryPath())) << pending.TemporaryPath();
+    EXPECT_NE(error.find("'" + path + "': "), std::string::npos) << error;
+    EXPECT_EQ(FolderNames(folder), std::set<std::string>{"taken"});
     std::filesystem::remove_all(path);
   }
 #if defined(_WIN32)
-  PendingFile pending;
+  OutputFile pending;
   ASSERT_TRUE(pending.Open(path, error)) << error;
-  const HANDLE held = CreateFileW(L"taken_name_test", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const HANDLE held = CreateFileW(host::Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(pending.Commit(error));
   CloseHandle(held);
-  std::filesystem::remove(path);
+  EXPECT_EQ(FolderNames(folder), std::set<std::string>{"taken"});
   // The system's words and then the number ("... being used by another
-  // process. (error 32)"; Wine says "Access denied. (error 5)"), not the
-  // number alone.
+  // process. (error 32)"), not the number alone.
   EXPECT_NE(error.find("': "), std::string::npos) << error;
   EXPECT_NE(error.find(". (error "), std::string::npos) << error;
   EXPECT_EQ(error.find("Windows error"), std::string::npos) << error;
 #endif
+  std::filesystem::remove_all(folder);
 }
 
-TEST(PendingFile, FindsOneFileUnderTwoNames) {
+TEST(OutputFile, FindsOneFileUnderTwoNames) {
   struct Case {
     const char* first;
     const char* second;
