@@ -27,4 +27,10 @@ size_t OutputColumns();
 // "tessellum-render 1.0.0.1": the program and this build's version.
 std::string VersionLine(const char* program);
 
+// The status to end with once all is printed: what standard output still
+// buffers is sent out, and when anything written there did not arrive (a
+// full disk, a pipe closed early) one line on standard error says so, and a
+// `status` of 0 becomes 1.
+int StatusAfterStandardOutput(const char* program, int status);
+
 }  // namespace tessellum::preview

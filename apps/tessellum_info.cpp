@@ -357,10 +357,7 @@ std::string Usage(size_t columns) {
          Help<InfoOptions>(kInfoOptions, columns);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ShowUtf8OnConsole();
+int Run(int argc, char** argv) {
   InfoOptions options;
   options.path = tessellum::host::ModuleBesideProgram();
   std::string error;
@@ -402,4 +399,11 @@ int main(int argc, char** argv) {
     return kBadInput;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ShowUtf8OnConsole();
+  return StatusAfterStandardOutput("tessellum-info", Run(argc, argv));
 }

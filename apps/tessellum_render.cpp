@@ -269,16 +269,16 @@ int main(int argc, char** argv) {
   if (!ParseRenderOptions(arguments, cores > 0 ? cores : 1, options, error)) return Fail(kBadInput, error);
   if (options.help) {
     std::fputs(RenderUsage(tessellum::host::kModuleFileName, OutputColumns()).c_str(), stdout);
-    return 0;
+    return StatusAfterStandardOutput("tessellum-render", 0);
   }
   if (options.version) {
     std::puts(VersionLine("tessellum-render").c_str());
-    return 0;
+    return StatusAfterStandardOutput("tessellum-render", 0);
   }
   // What the system refuses on the way (memory for the counts or the
   // picture, a thread) ends the run here, after every pending file is gone.
   try {
-    return Run(options);
+    return StatusAfterStandardOutput("tessellum-render", Run(options));
   } catch (const std::bad_alloc&) {
     return Fail(kFailed, "not enough memory for a " + std::to_string(options.size.width) + "x" +
                              std::to_string(options.size.height) + " picture");

@@ -144,6 +144,16 @@ check(status == 0 and "--version" in said and not wide, f"--help: status {status
 status, said = run(command[:-1] + ["--version"], "version.txt")
 check(status == 0 and said.strip() == f"tessellum-info {project_version}", f"--version said {said!r}")
 
+# Standard output on a full device: every kind of output ends with status 1
+# and one line that says so, instead of status 0 and nothing written.
+for arguments in ([], ["--json"], ["--help"], ["--version"]):
+    with open("/dev/full", "wb") as full, open(os.path.join(folder, "full.stderr"), "wb") as errors:
+        status = subprocess.run(command + arguments, stdout=full, stderr=errors, stdin=subprocess.DEVNULL).returncode
+    with open(os.path.join(folder, "full.stderr"), encoding="utf-8") as errors:
+        said = errors.read().splitlines()
+    check(status == 1 and len(said) == 1 and "tessellum-info: writing standard output failed" in said[0],
+          f"{arguments} to a full device: status {status}, said {said}")
+
 # In a folder named outside any ANSI code page, beside its module, the
 # program finds the module and names it as it is.
 here = os.path.dirname(os.path.abspath(command[-2]))

@@ -248,6 +248,21 @@ summary ", 5 threads, "                       --formula 0 --size 40x3 --threads 
 summary ", 3 threads, "                       --formula 0 --size 3x1 --threads 5
 summary "centre 0.1,-0.2, width 0.003, limit 7, 2 threads, " --formula 1 --size 9x9 -c 0.1,-0.2 -w 0.003 -i 7 -t 2
 
+# Standard output on a full device: --help, --version and the summary line
+# end with status 1 and one line that says so.  The picture, complete before
+# the summary, stays.
+for arguments in "--help" "--version" "--formula 0 --size 8x6 --output good/full.png"; do
+  read -ra words <<<"$arguments"
+  "${program[@]}" "${words[@]}" </dev/null >/dev/full 2>stderr.txt
+  status=$?
+  if [ "$status" -ne 1 ] || [ "$(wc -l <stderr.txt)" -ne 1 ] ||
+     ! grep -q "^tessellum-render: writing standard output failed" stderr.txt; then
+    failures=$((failures + 1))
+    echo "FAIL: $arguments to a full device: status $status, said $(cat stderr.txt)"
+  fi
+done
+[ -f good/full.png ] || { failures=$((failures + 1)); echo "FAIL: the picture went with the summary line"; }
+
 # The gallery's whole figures are what the renderer gives with no view and no
 # speed: the speed views.txt writes out for each is the renderer's default.
 while read -r file formula centre width iterations speed title; do
