@@ -30,8 +30,20 @@ std::optional<double> ParseFinite(const std::string& text) {
   return value;
 }
 
-std::optional<int64_t> ParseInteger(const std::string& text) {
-  // Signed as strtod reads numbers, so that "+5" is a count as "+2" is a width.
+// A count, written as any number of the options is ("16", "+16", "1.6e1",
+// "0x10"), so that --iterations and --threads read what --width reads, and
+// whole.
+std::optional<int64_t> ParseWholeNumber(const std::string& text) {
+  constexpr double kExactIntegers = 9007199254740992.0;  // 2^53: every whole double below is exact
+  const std::optional<double> value = ParseNumber(text);
+  if (!value || !(std::fabs(*value) <= kExactIntegers) || *value != std::trunc(*value)) return std::nullopt;
+  return static_cast<int64_t>(*value);
+}
+
+// A side of --size: decimal digits, with a sign as strtod reads numbers.  Not
+// hexadecimal, whose "x" WxH would read as the separator: "0x600" is a width
+// of 0.
+std::optional<int64_t> ParseDecimal(const std::string& text) {
   if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+')) {
     return std::nullopt;
   }
@@ -60,9 +72,9 @@ std::optional<std::vector<double>> ParseFiniteList(const std::string& text, size
 
 bool ParseSize(const std::string& text, ImageSize& size, std::string& error) {
   const size_t cross = text.find('x');
-  const std::optional<int64_t> width = ParseInteger(text.substr(0, cross));
+  const std::optional<int64_t> width = ParseDecimal(text.substr(0, cross));
   const std::optional<int64_t> height =
-      cross == std::string::npos ? std::nullopt : ParseInteger(text.substr(cross + 1));
+      cross == std::string::npos ? std::nullopt : ParseDecimal(text.substr(cross + 1));
   if (!width || !height) {
     error = "--size '" + text + "' is not WIDTHxHEIGHT in pixels, e.g. 800x600";
     return false;
@@ -115,7 +127,7 @@ bool ReadWidth(const std::string& value, RenderOptions& options, std::string& er
 }
 
 bool ReadIterations(const std::string& value, RenderOptions& options, std::string& error) {
-  const auto limit = ParseInteger(value);
+  const auto limit = ParseWholeNumber(value);
   if (!limit || *limit < 1 || *limit > INT32_MAX) {
     error = "--iterations '" + value + "' is not a whole number from 1 to " + std::to_string(INT32_MAX);
     return false;
@@ -165,7 +177,7 @@ bool ReadLimitColour(const std::string& value, RenderOptions& options, std::stri
 }
 
 bool ReadThreads(const std::string& value, RenderOptions& options, std::string& error) {
-  const auto threads = ParseInteger(value);
+  const auto threads = ParseWholeNumber(value);
   if (!threads || *threads < 1 || *threads > kMaxThreads) {
     error = "--threads '" + value + "' is not a whole number from 1 to " + std::to_string(kMaxThreads);
     return false;
@@ -283,7 +295,7 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defau
 }
 
 FormulaMatch ResolveFormula(const std::string& selector, const std::vector<CatalogueName>& catalogue) {
-  if (const std::optional<int64_t> number = ParseInteger(selector)) {
+  if (const std::optional<int64_t> number = ParseWholeNumber(selector)) {
     for (const CatalogueName& entry : catalogue) {
       if (entry.formula == *number) return {entry.formula, {}};
     }

@@ -328,6 +328,10 @@ bool ReadVersion(const std::string&, InfoOptions& options, std::string&) {
 }
 
 bool ReadModulePath(const std::string& value, InfoOptions& options, std::string& error) {
+  if (value.empty()) {
+    error = "MODULE needs a file name, not ''";
+    return false;
+  }
   if (options.pathGiven) {
     error = "unexpected argument '" + value + "': one MODULE only";
     return false;

@@ -24,6 +24,7 @@
 #include "module_catalogue.h"
 #include "output_file.h"
 #include "plugin_module.h"
+#include "processors.h"
 #include "progress_bar.h"
 #include "render_counts.h"
 #include "render_options.h"
@@ -263,10 +264,14 @@ int Run(const RenderOptions& options) {
 int main(int argc, char** argv) {
   ShowUtf8OnConsole();
   const std::vector<std::string> arguments = ProgramArguments(argc, argv);
-  const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+  // The processors this process may run on, as the CPU affinity mask
+  // (taskset, a container's share) allows.
+  const size_t allowed = AllowedProcessors().size();
+  const int32_t cores = allowed > 0 ? static_cast<int32_t>(allowed)
+                                    : static_cast<int32_t>(std::thread::hardware_concurrency());
   RenderOptions options;
   std::string error;
-  if (!ParseRenderOptions(arguments, cores > 0 ? cores : 1, options, error)) return Fail(kBadInput, error);
+  if (!ParseRenderOptions(arguments, std::clamp(cores, 1, kMaxThreads), options, error)) return Fail(kBadInput, error);
   if (options.help) {
     std::fputs(RenderUsage(tessellum::host::kModuleFileName, OutputColumns()).c_str(), stdout);
     return StatusAfterStandardOutput("tessellum-render", 0);

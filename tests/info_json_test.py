@@ -129,7 +129,7 @@ with open(os.path.join(folder, "wide.dll"), "wb") as wide:
     wide.write(b"MZ" + bytes(58) + struct.pack("<I", 64) + b"PE\0\0" + struct.pack("<H", 0x8664) + bytes(400))
 os.makedirs(os.path.join(folder, "a-folder"), exist_ok=True)
 error_cases = [(["--bogus"], "unknown option '--bogus'"), (["a", "b"], "unexpected argument 'b'"),
-               ([os.path.join(folder, "a-folder")], "it is a folder")]
+               ([os.path.join(folder, "a-folder")], "it is a folder"), ([""], "MODULE needs a file name, not ''")]
 if is_dll:
     error_cases.append(([os.path.join(folder, "wide.dll")], "a 64-bit (x86-64) module"))
 for arguments, expected in error_cases:

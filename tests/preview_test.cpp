@@ -176,17 +176,21 @@ TEST(RenderOptions, ReadsEachOptionInBothSpellings) {
 
 // The conventions a user expects of options: '=' after either name, a value
 // attached to a short name, short flags together, '--' ending the options, a
-// sign on whole numbers as on decimal ones, --version.
+// sign on whole numbers as on decimal ones, counts written as any number may
+// be (hexadecimal, an exponent), --version.
 TEST(RenderOptions, FollowTheUsualConventions) {
   struct Case {
     std::vector<std::string> arguments;
     int32_t iterations;
     int32_t width;
+    int32_t threads;
   } const cases[] = {
-      {{"-f=2", "-s640x480", "-i=7"}, 7, 640},
-      {{"--formula=2", "-s", "640x480", "-i", "+7"}, 7, 640},
-      {{"-qf", "2", "--size=640x480", "--iterations", "7", "--"}, 7, 640},
-      {{"-f", "2", "-i7", "-s", "+640x+480"}, 7, 640},
+      {{"-f=2", "-s640x480", "-i=7"}, 7, 640, 1},
+      {{"--formula=2", "-s", "640x480", "-i", "+7"}, 7, 640, 1},
+      {{"-qf", "2", "--size=640x480", "--iterations", "7", "--"}, 7, 640, 1},
+      {{"-f", "2", "-i7", "-s", "+640x+480"}, 7, 640, 1},
+      {{"-f", "2", "-i", "0x10", "-s", "640x480", "-t", "0x4"}, 16, 640, 4},
+      {{"-f", "2", "-i", "1.6e1", "-s", "640x480", "-t", "4.0"}, 16, 640, 4},
   };
   for (const Case& c : cases) {
     RenderOptions options;
@@ -195,6 +199,7 @@ TEST(RenderOptions, FollowTheUsualConventions) {
     EXPECT_EQ(options.formula, "2");
     EXPECT_EQ(options.maxIterations, c.iterations);
     EXPECT_EQ(options.size.width, c.width);
+    EXPECT_EQ(options.threads, c.threads);
   }
   RenderOptions options;
   std::string error;
@@ -219,6 +224,12 @@ TEST(RenderOptions, RefusesEmptyFileNamesAndValuesOfFlags) {
       {{"-f", "0", "--", "-q"}, "unexpected argument '-q'"},
       {{"-f", "0", "--speed", "1.7976931348623157e308"}, "--speed '1.7976931348623157e308' is not a number"},
       {{"-f", "0", "--threads", "257"}, "--threads '257' is not a whole number from 1 to 256"},
+      {{"-f", "0", "--threads", "0x101"}, "--threads '0x101' is not a whole number from 1 to 256"},
+      {{"-f", "0", "-i", "7.5"}, "--iterations '7.5' is not a whole number"},
+      {{"-f", "0", "-i", "0x"}, "--iterations '0x' is not a whole number"},
+      {{"-f", "0", "-i", "inf"}, "--iterations 'inf' is not a whole number"},
+      // The "x" of WxH: no hexadecimal sides.
+      {{"-f", "0", "-s", "0x10x0x10"}, "--size '0x10x0x10' is not WIDTHxHEIGHT"},
   };
   for (const Case& c : cases) {
     RenderOptions options;

@@ -263,6 +263,15 @@ for arguments in "--help" "--version" "--formula 0 --size 8x6 --output good/full
 done
 [ -f good/full.png ] || { failures=$((failures + 1)); echo "FAIL: the picture went with the summary line"; }
 
+# Threads by default: as many as the processors that the CPU affinity mask
+# allows this process.
+if "${program[@]}" --formula 0 --size 8x6 --output good/s.png --quiet </dev/null >/dev/null 2>&1 &&
+   command -v taskset >/dev/null && [ "$(nproc --all)" -ge 2 ]; then
+  taskset -c 0-1 "${program[@]}" --formula 0 --size 40x30 --output good/s.png </dev/null >stdout.txt 2>stderr.txt
+  grep -qF ", 2 threads, " stdout.txt ||
+    { failures=$((failures + 1)); echo "FAIL: on two allowed processors: $(cat stdout.txt stderr.txt)"; }
+fi
+
 # The gallery's whole figures are what the renderer gives with no view and no
 # speed: the speed views.txt writes out for each is the renderer's default.
 while read -r file formula centre width iterations speed title; do
