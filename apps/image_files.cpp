@@ -237,7 +237,15 @@ bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, const Progr
   std::vector<uint8_t> bytes = {'T', 'C', 'N', 'T'};
   AppendLittleEndian(bytes, static_cast<uint32_t>(size.width));
   AppendLittleEndian(bytes, static_cast<uint32_t>(size.height));
-  auto reported = std::chrono::steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
+  auto reported = started;
+  const auto tell = [&](int32_t rows, std::chrono::steady_clock::time_point now) {
+    Progress done;
+    done.done = rows;
+    done.total = size.height;
+    done.doneSeconds = std::chrono::duration<double>(now - started).count();
+    progress(done);
+  };
   // A row at a time, so that a big picture's counts are not held twice.
   for (int32_t row = 0; row < size.height; ++row) {
     if (cancelled.load()) return false;
@@ -246,11 +254,11 @@ bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, const Progr
     if (!WriteAll(stream, bytes.data(), bytes.size(), error)) return false;
     bytes.clear();
     if (const auto now = std::chrono::steady_clock::now(); now - reported >= kProgressInterval) {
-      progress(row + 1, size.height);
+      tell(row + 1, now);
       reported = now;
     }
   }
-  progress(size.height, size.height);
+  tell(size.height, std::chrono::steady_clock::now());
   return true;
 }
 

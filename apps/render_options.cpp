@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "module_catalogue.h"
+#include "progress_report.h"
 
 namespace tessellum::preview {
 
@@ -213,6 +214,11 @@ bool ReadQuiet(const std::string&, RenderOptions& options, std::string&) {
   return true;
 }
 
+bool ReadProgress(const std::string&, RenderOptions& options, std::string&) {
+  options.progress = true;
+  return true;
+}
+
 bool ReadHelp(const std::string&, RenderOptions& options, std::string&) {
   options.help = true;
   return true;
@@ -271,6 +277,11 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
       {"--module", "-m", "", "PATH", "the module to load (default: MODULE beside this program)", nullptr,
        ReadModule},
       {"--quiet", "-q", "", nullptr, "no progress bar and no summary line", nullptr, ReadQuiet},
+      {"--progress", "", "", nullptr,
+       "progress on standard error whatever it is, --quiet or not: the bar on a terminal, elsewhere (a log) a "
+       "line every " + std::to_string(ProgressReport::kLineInterval.count()) +
+           " seconds and one as each stage ends",
+       nullptr, ReadProgress},
       {"--help", "-h", "", nullptr, "this text", nullptr, ReadHelp},
       {"--version", "", "", nullptr, "the program's version", nullptr, ReadVersion},
   };
@@ -328,7 +339,7 @@ std::string RenderUsage(const char* moduleFileName, size_t columns) {
       "  x = X + (2c + 1 - W) * h,  y = Y + (H - 1 - 2r) * h,  with h = width / (2W),\n" +
       WrappedText("each operation rounded to double in this order; row 0 is the top row.\n"
                   "Files are written beside their final names and renamed when both are complete. The progress bar "
-                  "appears only when standard error is a terminal. Bad options end the program with status 2 before "
+                  "appears only when standard error is a terminal, unless --progress asks for it. Bad options end the program with status 2 before "
                   "any work; a failure while writing, or a thread or memory that the system refuses, ends it with "
                   "status 1 and no file; Ctrl-C with status 130 and no file, and a request to end it (SIGTERM, "
                   "SIGHUP, the console's closing) with 128 plus the signal's number and no file.",

@@ -39,6 +39,7 @@ struct RenderOptions {
   std::string countsPath;  // empty: no counts file
   std::string modulePath;  // empty: the module beside the program
   bool quiet = false;
+  bool progress = false;
   bool help = false;
   bool version = false;
 };

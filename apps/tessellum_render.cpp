@@ -25,7 +25,7 @@
 #include "output_file.h"
 #include "plugin_module.h"
 #include "processors.h"
-#include "progress_bar.h"
+#include "progress_report.h"
 #include "render_counts.h"
 #include "render_options.h"
 
@@ -159,7 +159,9 @@ int Run(const RenderOptions& options) {
   Counts result;
   View view{};
   double computeMilliseconds = 0.0;
-  ProgressBar bar(!options.quiet && StandardErrorIsTerminal());
+  ProgressReport report(StandardErrorIsTerminal() && (options.progress || !options.quiet) ? ProgressReport::Style::kBar
+                        : options.progress                                           ? ProgressReport::Style::kLines
+                                                                                     : ProgressReport::Style::kSilent);
   {
     ParameterBlock block(*module, chosen);
     if (chosen == ApolloCircles && !block.Make(options.radii)) {
@@ -182,6 +184,13 @@ int Run(const RenderOptions& options) {
       view.centreY = options.centre->y;
     }
     if (options.viewWidth) view.width = *options.viewWidth;
+    const DistinctCentres distinct = DistinctPixelCentres(view, options.size);
+    if (distinct.columns < options.size.width || distinct.rows < options.size.height) {
+      std::fprintf(stderr,
+                   "tessellum-render: warning: the view is finer than doubles resolve there: its %d columns show %d "
+                   "different x and its %d rows %d different y, so neighbouring pixels show the same points\n",
+                   options.size.width, distinct.columns, options.size.height, distinct.rows);
+    }
 
     const PluginModule& calls = *module;
     const PointCounter count = [&calls, chosen, maxIterations, paramBlock](double x, double y) {
@@ -194,21 +203,19 @@ int Run(const RenderOptions& options) {
       return calls.CalcPointFloat(chosen, &request);
     };
 
-    // The compute time ends when the last row is done, before the bar is
-    // drawn for the last time.
-    bar.Begin("computing");
+    // The compute time ends when the last row is done, before the progress
+    // is told for the last time.
+    report.Begin("computing");
     const auto started = std::chrono::steady_clock::now();
     auto finished = started;
     result = workers->Render(count, view, options.size,
-                             [&bar, &finished](int32_t done, int32_t rows) {
-                               if (done == rows) finished = std::chrono::steady_clock::now();
-                               bar.Show(done, rows);
+                             [&report, &finished](const Progress& progress) {
+                               if (progress.done == progress.total) finished = std::chrono::steady_clock::now();
+                               report.Show(progress);
                              },
                              interrupted);
-    if (interrupted.load()) {
-      bar.Finish();
-      return Interrupted();
-    }
+    report.Finish(!interrupted.load());
+    if (interrupted.load()) return Interrupted();
     computeMilliseconds = MillisecondsSince(started, finished);
   }
   module.reset();
@@ -216,23 +223,23 @@ int Run(const RenderOptions& options) {
   // Both files are complete before either takes its final name, and when the
   // second cannot take its name the first gives its name up again.
   std::optional<double> writeMilliseconds;
-  const auto showWriting = [&bar](int32_t done, int32_t total) { bar.Show(done, total); };
+  const auto showWriting = [&report](const Progress& progress) { report.Show(progress); };
   if (!options.pngPath.empty()) {
     const ColourMap colours(options.gradient, options.speed.value_or(DefaultColourSpeed(chosen)), options.limitColour);
-    bar.Begin("writing");
+    report.Begin("writing");
     const auto started = std::chrono::steady_clock::now();
     const bool written = WritePng(png.Stream(), result, options.size, colours, maxIterations, *workers, showWriting,
                                   interrupted, error);
-    bar.Finish();
+    report.Finish(written);
     if (interrupted.load()) return Interrupted();
     if (!written) return Fail(kFailed, "writing " + png.Description() + " failed: " + error);
     if (!png.Finish(error)) return Fail(kFailed, error);
     writeMilliseconds = MillisecondsSince(started, std::chrono::steady_clock::now());
   }
   if (!options.countsPath.empty()) {
-    bar.Begin("counts");
+    report.Begin("counts");
     const bool written = WriteCounts(counts.Stream(), result, options.size, showWriting, interrupted, error);
-    bar.Finish();
+    report.Finish(written);
     if (interrupted.load()) return Interrupted();
     if (!written) return Fail(kFailed, "writing " + counts.Description() + " failed: " + error);
     if (!counts.Finish(error)) return Fail(kFailed, error);

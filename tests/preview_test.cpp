@@ -34,6 +34,7 @@
 #include "figures.h"
 #include "image_files.h"
 #include "output_file.h"
+#include "progress_report.h"
 #include "render_counts.h"
 #include "render_options.h"
 #include "view.h"
@@ -344,9 +345,9 @@ TEST(RenderCounts, EveryPixelGetsTheCountOfItsOwnCentreOnAnyNumberOfThreads) {
     int32_t lastReported = -1, lastTotal = 0;
     const Counts counts = RenderCounts(
         count, view, size, threads,
-        [&](int32_t done, int32_t total) {
-          lastReported = done;
-          lastTotal = total;
+        [&](const Progress& progress) {
+          lastReported = progress.done;
+          lastTotal = progress.total;
         },
         notCancelled);
     EXPECT_EQ(counts, expected) << threads << " threads";
@@ -370,13 +371,46 @@ TEST(RenderCounts, ShareTheRowsOfAPictureOfFewRowsAmongAllWorkers) {
       return static_cast<int32_t>(x * 100.0) * 1000 + static_cast<int32_t>(y * 100.0);
     };
     const View view{0.0, 0.0, 1.0};
-    const Counts counts = RenderCounts(count, view, size, 4, [](int32_t, int32_t) {}, notCancelled);
+    const Counts counts = RenderCounts(count, view, size, 4, [](const Progress&) {}, notCancelled);
     ASSERT_EQ(counts.size(), static_cast<size_t>(size.width * size.height));
     for (int32_t i = 0; i < size.width * size.height; ++i) {
       const PlanePoint centre = PixelCentre(view, size, i % size.width, i / size.width);
       EXPECT_EQ(counts[static_cast<size_t>(i)], count(centre.x, centre.y)) << i;
     }
     EXPECT_GE(workers.size(), 3u) << size.width << "x" << size.height << " on 4 workers";
+  }
+}
+
+// The parts of a picture are computed in an order spread over all of it: the
+// first tenth of the rows computed leaves no stretch of the picture longer
+// than twice its share untouched, so that the work done so far samples the
+// whole.  The listener hears of the time the rows took.
+TEST(RenderCounts, ComputeThePartsOfAPictureInAnOrderSpreadOverIt) {
+  for (const int32_t rows : {1000, 997, 64}) {
+    std::vector<int32_t> order;
+    const PointCounter count = [&order, rows](double, double y) {
+      // One column: the row is y's rank, from the top.
+      order.push_back(static_cast<int32_t>(std::lround((static_cast<double>(rows) - 1.0 - y) / 2.0)));
+      volatile int spin = 0;
+      for (int i = 0; i < 2000; ++i) spin = spin + i;
+      return 0;
+    };
+    Progress last;
+    const std::atomic<bool> notCancelled{false};
+    RenderCounts(count, View{0.0, 0.0, 2.0}, ImageSize{1, rows}, 1, [&last](const Progress& progress) { last = progress; },
+                 notCancelled);
+    ASSERT_EQ(order.size(), static_cast<size_t>(rows));
+    EXPECT_EQ(std::set<int32_t>(order.begin(), order.end()).size(), static_cast<size_t>(rows)) << "each row once";
+    std::vector<int32_t> first(order.begin(), order.begin() + rows / 10);
+    first.push_back(-1);
+    first.push_back(rows);
+    std::sort(first.begin(), first.end());
+    int32_t widest = 0;
+    for (size_t i = 1; i < first.size(); ++i) widest = std::max(widest, first[i] - first[i - 1]);
+    EXPECT_LE(widest, 2 * rows / (rows / 10)) << rows << " rows: a stretch of " << widest << " rows untouched by the first tenth";
+    EXPECT_EQ(last.done, last.total);
+    EXPECT_GT(last.doneSeconds, 0.0);
+    EXPECT_EQ(last.workers, 1);
   }
 }
 
@@ -389,7 +423,7 @@ TEST(RenderCounts, StopsWhenCancelled) {
     return 0;
   };
   const Counts counts =
-      RenderCounts(count, View{0, 0, 1}, ImageSize{10, 1000}, 4, [](int32_t, int32_t) {}, cancelled);
+      RenderCounts(count, View{0, 0, 1}, ImageSize{10, 1000}, 4, [](const Progress&) {}, cancelled);
   EXPECT_TRUE(counts.empty());
   EXPECT_LE(calls.load(), 4) << "each thread finishes at most its current point";
 }
@@ -397,7 +431,7 @@ TEST(RenderCounts, StopsWhenCancelled) {
 TEST(RenderWorkers, RenderOnePictureAfterAnotherAlsoAfterACancelledOne) {
   const PointCounter count = [](double x, double y) { return static_cast<int32_t>(x * 1000.0 + y * 7.0); };
   const std::atomic<bool> notCancelled{false};
-  const auto nothing = [](int32_t, int32_t) {};
+  const auto nothing = [](const Progress&) {};
   struct Picture {
     View view;
     ImageSize size;
@@ -457,7 +491,7 @@ std::set<int> ThreadProcessors() {
 TEST(RenderWorkers, KeepToAProcessorEachWhenTheyAreAsManyAsTheProcessors) {
   const std::set<int> allowed = ThreadProcessors();
   const std::atomic<bool> notCancelled{false};
-  const auto nothing = [](int32_t, int32_t) {};
+  const auto nothing = [](const Progress&) {};
   const int32_t processorCount = static_cast<int32_t>(allowed.size());
   for (const int32_t threads : {1, 2, processorCount, processorCount + 1}) {
     const bool pinned = threads > 1 && threads == processorCount;
@@ -721,7 +755,7 @@ TEST(WritePng, EveryPixelReadsBackAsTheColourOfItsCount) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::string error;
-        EXPECT_TRUE(WritePng(file, counts, size, colours, limit, workers, [](int32_t, int32_t) {}, notCancelled,
+        EXPECT_TRUE(WritePng(file, counts, size, colours, limit, workers, [](const Progress&) {}, notCancelled,
                              error))
             << error;
         std::fclose(file);
@@ -752,7 +786,7 @@ TEST(WritePng, StopsWhenCancelledAndSaysNoError) {
   ASSERT_NE(file, nullptr);
   std::string error = "before";
   EXPECT_FALSE(WritePng(file, counts, size, ColourMap({{0, 0, 0}, {9, 9, 9}}, 1.0, {}), 25, workers,
-                        [](int32_t, int32_t) {}, cancelled, error));
+                        [](const Progress&) {}, cancelled, error));
   EXPECT_EQ(error, "");
   std::fclose(file);
   std::remove("cancelled_png_test.png");
@@ -771,9 +805,9 @@ TEST(WriteCounts, StopsWhenCancelledAndTellsItsProgress) {
     int32_t lastDone = -1, lastTotal = 0;
     const bool written = WriteCounts(
         file, counts, size,
-        [&](int32_t done, int32_t total) {
-          lastDone = done;
-          lastTotal = total;
+        [&](const Progress& progress) {
+          lastDone = progress.done;
+          lastTotal = progress.total;
         },
         cancelled, error);
     std::fclose(file);
@@ -786,6 +820,86 @@ TEST(WriteCounts, StopsWhenCancelledAndTellsItsProgress) {
     }
   }
   std::remove("counts_test.counts");
+}
+
+// The time left: the tasks not begun at the mean time of those done, and
+// what the tasks in progress still need of that mean, shared by the workers;
+// once all are begun, the longest rest; nothing before a fiftieth is done.
+TEST(ProgressReport, EstimatesTheTimeLeftFromTheWorkDone) {
+  struct Case {
+    Progress progress;
+    const char* left;
+  } const cases[] = {
+      {{0, 100, 0.0, {3.0, 3.0}, 2}, "estimating"},
+      {{1, 100, 2.0, {1.0}, 2}, "estimating"},              // less than a fiftieth
+      {{10, 100, 20.0, {1.0, 1.0, 1.0, 1.0}, 4}, "0:44 left"},  // (86 * 2 + 4 * 1) / 4
+      {{10, 100, 20.0, {5.0, 5.0, 5.0, 5.0}, 4}, "0:43 left"},  // tasks past the mean count as ending
+      {{8, 10, 8.0, {0.25, 1.5}, 2}, "0:01 left"},           // all begun: the longest rest, 0.75 s
+      {{4, 200, 400.0, {}, 1}, "5:26:40 left"},              // 196 * 100 s
+      {{100, 100, 80.0, {}, 4}, "0:00 left"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimeLeft(c.progress), c.left) << c.progress.done << " of " << c.progress.total;
+  }
+}
+
+// In a log, a line every ten seconds of a stage and one as it ends; nothing
+// for a stage that did not end; on a terminal, a bar redrawn in place and
+// cleared at the end.
+TEST(ProgressReport, WritesLinesForALogAndABarForATerminal) {
+  using std::chrono::seconds;
+  const ProgressReport::Clock::time_point start{};
+  std::string log;
+  ProgressReport lines(ProgressReport::Style::kLines, [&log](const std::string& text) { log += text; });
+  lines.Begin("computing", start);
+  for (int second = 1; second <= 25; ++second) {
+    lines.Show(Progress{4 * second, 100, 1.0 * second, {}, 1}, start + seconds(second));
+  }
+  lines.Finish(true, start + seconds(25));
+  EXPECT_EQ(log,
+            "tessellum-render: computing 40%, 0:10 so far, 0:15 left\n"
+            "tessellum-render: computing 80%, 0:20 so far, 0:05 left\n"
+            "tessellum-render: computing done in 0:25\n");
+  log.clear();
+  lines.Begin("writing", start);
+  lines.Show(Progress{1, 2, 11.0, {}, 1}, start + seconds(11));
+  lines.Finish(false, start + seconds(12));
+  EXPECT_EQ(log, "tessellum-render: writing 50%, 0:11 so far, 0:11 left\n") << "no end for a stage left undone";
+
+  std::string screen;
+  ProgressReport bar(ProgressReport::Style::kBar, [&screen](const std::string& text) { screen += text; });
+  bar.Begin("computing", start);
+  bar.Show(Progress{50, 100, 50.0, {}, 1}, start + seconds(1));
+  EXPECT_EQ(screen.substr(0, 60), "\rcomputing  [###############...............]  50%  0:50 left") << screen;
+  bar.Finish(true, start + seconds(2));
+  EXPECT_EQ(screen.substr(screen.size() - 2), " \r") << "the line is cleared";
+  EXPECT_EQ(screen.find('\n'), std::string::npos);
+
+  std::string nothing;
+  ProgressReport silent(ProgressReport::Style::kSilent, [&nothing](const std::string& text) { nothing += text; });
+  silent.Begin("computing", start);
+  silent.Show(Progress{1, 2, 20.0, {}, 1}, start + seconds(20));
+  silent.Finish(true, start + seconds(30));
+  EXPECT_EQ(nothing, "");
+}
+
+// Neighbouring pixels that show one point: a view finer than doubles resolve.
+TEST(PixelCentre, CountsTheDifferentPointsAViewShows) {
+  struct Case {
+    View view;
+    ImageSize size;
+    int32_t columns, rows;
+  } const cases[] = {
+      {{0.5, 0.5, 1.0}, {400, 300}, 400, 300},
+      {{0.5, 0.5, 1e-15}, {400, 300}, 14, 11},  // about 0.9 units in the last place a pixel... fewer
+      {{0.0, 0.0, 5e-324}, {400, 300}, 1, 1},   // a half pixel of 0
+      {{1e300, 0.0, 1.0}, {40, 30}, 1, 30},     // a unit is nothing beside 1e300
+  };
+  for (const Case& c : cases) {
+    const DistinctCentres distinct = DistinctPixelCentres(c.view, c.size);
+    EXPECT_EQ(distinct.columns, c.columns) << c.view.width;
+    EXPECT_EQ(distinct.rows, c.rows) << c.view.width;
+  }
 }
 
 // The whole figure of Apollo Circles is the gap between its three starting

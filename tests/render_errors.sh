@@ -248,6 +248,25 @@ summary ", 5 threads, "                       --formula 0 --size 40x3 --threads 
 summary ", 3 threads, "                       --formula 0 --size 3x1 --threads 5
 summary "centre 0.1,-0.2, width 0.003, limit 7, 2 threads, " --formula 1 --size 9x9 -c 0.1,-0.2 -w 0.003 -i 7 -t 2
 
+# --progress where standard error is no terminal: a line as each stage ends,
+# no bar; without it, nothing.  A view finer than doubles resolve is warned
+# of in one line, and the picture made all the same.
+"${program[@]}" --formula 2 --size 80x60 --progress --quiet --output good/p.png </dev/null >stdout.txt 2>stderr.txt
+said=$(tr -d '\r' <stderr.txt | sed 's/ in 0:0[0-9]$/ in 0:0N/' | tr '\n' '|')
+[ "$said" = "tessellum-render: computing done in 0:0N|tessellum-render: writing done in 0:0N|" ] && [ ! -s stdout.txt ] ||
+  { failures=$((failures + 1)); echo "FAIL: --progress --quiet said '$said' and $(cat stdout.txt)"; }
+for view in "1e-15:its 400 columns show 14 different x and its 300 rows 11 different y" "1e-12:"; do
+  "${program[@]}" --formula 0 --size 400x300 --centre 0.5,0.5 --width "${view%%:*}" --quiet --output good/w.png \
+    </dev/null >stdout.txt 2>stderr.txt
+  status=$?
+  if [ -n "${view#*:}" ]; then
+    [ "$status" -eq 0 ] && [ "$(wc -l <stderr.txt)" -eq 1 ] && grep -qF "warning: the view is finer than doubles" stderr.txt &&
+      grep -qF "${view#*:}" stderr.txt && [ -f good/w.png ]
+  else
+    [ "$status" -eq 0 ] && [ ! -s stderr.txt ]
+  fi || { failures=$((failures + 1)); echo "FAIL: --width ${view%%:*}: status $status, said $(cat stderr.txt)"; }
+done
+
 # Standard output on a full device: --help, --version and the summary line
 # end with status 1 and one line that says so.  The picture, complete before
 # the summary, stays.
