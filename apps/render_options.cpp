@@ -243,7 +243,7 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
        "centre of the view in the plane (default: the middle of the formula's whole figure)", nullptr, ReadCentre},
       {"--width", "-w", "", "W",
        "width of the plane shown, finite and above 0 (default: the whole figure with a 5% margin, for Apollo "
-       "Circles the gap between its three starting circles); pixels are square",
+       "Circles its three starting circles and the packing between them); pixels are square",
        nullptr, ReadWidth},
       {"--iterations", "-i", "", "N",
        "iteration limit, 1 to 2147483647 (default: settingA as the module's GetSettings presets it, or " +

@@ -902,23 +902,20 @@ TEST(PixelCentre, CountsTheDifferentPointsAViewShows) {
   }
 }
 
-// The whole figure of Apollo Circles is the gap between its three starting
-// circles, placed as the formula places them: the circle that touches all
-// three inside the gap is centred at the origin.  With three equal radii the
-// gap is symmetric about the y axis, its corners the midpoints of the sides of
-// the centres' triangle: the lower one below the origin at the distance of the
-// triangle's inradius, the upper ones at half that height above, a radius to
-// either side.
+// The whole figure of Apollo Circles is its three starting circles, placed as
+// the formula places them: the circle that touches all three inside their gap
+// is centred at the origin.  With three equal radii 1 the centres are the
+// corners of a triangle of side 2 about the origin, one above it at twice the
+// inradius 1/sqrt(3), two below at the inradius, 1 to either side: the
+// circles span 4 across and 2 + sqrt(3) from bottom to top, centred at
+// sqrt(3)/6.
 TEST(WholeFigureView, ApolloCirclesFollowTheRadii) {
   const ImageSize square{100, 100};
   const std::optional<View> equal = WholeFigureView(2, square, {1.0, 1.0, 1.0});
   ASSERT_TRUE(equal.has_value());
-  const double corner = 1.0 / std::sqrt(3.0);  // the inradius of a triangle of side 2
   EXPECT_NEAR(equal->centreX, 0.0, 1e-12);
-  // Corners at y = -corner and y = corner / 2, x at -0.5 and 0.5: a box 1
-  // wide and 1.5 * corner high.
-  EXPECT_NEAR(equal->centreY, -corner / 4, 1e-12);
-  EXPECT_NEAR(equal->width, 1.05, 1e-12);
+  EXPECT_NEAR(equal->centreY, std::sqrt(3.0) / 6, 1e-12);
+  EXPECT_NEAR(equal->width, 4 * 1.05, 1e-12);
 
   // Twice the radii, twice the frame; other radii, another frame.
   const std::optional<View> doubled = WholeFigureView(2, square, {2.0, 2.0, 2.0});
@@ -931,7 +928,7 @@ TEST(WholeFigureView, ApolloCirclesFollowTheRadii) {
   // A wide image takes the height, with the margin.
   const std::optional<View> wide = WholeFigureView(2, ImageSize{400, 100}, {1.0, 1.0, 1.0});
   ASSERT_TRUE(wide.has_value());
-  EXPECT_NEAR(wide->width, 1.5 * corner * 4 * 1.05, 1e-12);
+  EXPECT_NEAR(wide->width, (2 + std::sqrt(3.0)) * 4 * 1.05, 1e-12);
 
   EXPECT_FALSE(WholeFigureView(3, square, {1.0, 1.0, 1.0}).has_value());
   EXPECT_EQ(WholeFigureView(0, square, {})->width, 2.1);
