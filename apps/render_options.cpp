@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "command_line.h"
+#include "image_files.h"
 #include "module_catalogue.h"
 #include "progress_report.h"
 
@@ -209,6 +210,10 @@ bool ReadModule(const std::string& value, RenderOptions& options, std::string& e
   return ReadFileName("--module", value, options.modulePath, error);
 }
 
+bool ReadFrom(const std::string& value, RenderOptions& options, std::string& error) {
+  return ReadFileName("--from", value, options.fromPath, error);
+}
+
 bool ReadQuiet(const std::string&, RenderOptions& options, std::string&) {
   options.quiet = true;
   return true;
@@ -276,6 +281,10 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
        nullptr, ReadCounts},
       {"--module", "-m", "", "PATH", "the module to load (default: MODULE beside this program)", nullptr,
        ReadModule},
+      {"--from", "", "", "PICTURE",
+       "take the view and colours from a picture this program made, which carries the command that renders it "
+       "again (its \"" + std::string(kCommandKeyword) + "\" text); the options given beside it change them",
+       nullptr, ReadFrom},
       {"--quiet", "-q", "", nullptr, "no progress bar and no summary line", nullptr, ReadQuiet},
       {"--progress", "", "", nullptr,
        "progress on standard error whatever it is, --quiet or not: the bar on a terminal, elsewhere (a log) a "
@@ -288,14 +297,56 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
   return table;
 }
 
+// The words of the command that the picture at `path` carries, after the
+// program's name.
+bool ReadPictureCommand(const std::string& path, std::vector<std::string>& words, std::string& error) {
+  std::vector<PngText> texts;
+  if (!ReadPngTexts(path, texts, error)) {
+    error = "--from '" + path + "': " + error;
+    return false;
+  }
+  const auto command = std::find_if(texts.begin(), texts.end(),
+                                    [](const PngText& text) { return text.keyword == kCommandKeyword; });
+  const std::string program = "tessellum-render ";
+  if (command == texts.end() || command->text.rfind(program, 0) != 0) {
+    error = "--from '" + path + "' carries no tessellum-render command";
+    return false;
+  }
+  words.clear();
+  std::string word;
+  for (const char c : command->text.substr(program.size()) + " ") {
+    if (c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return true;
+}
+
+bool ParseOptionsOnce(const std::vector<std::string>& arguments, int32_t defaultThreads, RenderOptions& options,
+                      std::string& error) {
+  options = RenderOptions{};
+  options.threads = defaultThreads;
+  return ParseCommandLine<RenderOptions>(RenderOptionTable(), arguments, options, error);
+}
+
 }  // namespace
 
 bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defaultThreads, RenderOptions& options,
                         std::string& error) {
-  options = RenderOptions{};
-  options.threads = defaultThreads;
-  if (!ParseCommandLine<RenderOptions>(RenderOptionTable(), arguments, options, error)) return false;
+  if (!ParseOptionsOnce(arguments, defaultThreads, options, error)) return false;
   if (options.help || options.version) return true;
+  if (!options.fromPath.empty()) {
+    std::vector<std::string> words;
+    if (!ReadPictureCommand(options.fromPath, words, error)) return false;
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    if (!ParseOptionsOnce(words, defaultThreads, options, error)) {
+      error = "in the command of --from '" + options.fromPath + "': " + error;
+      return false;
+    }
+  }
 
   if (options.formula.empty()) {
     error = "no formula chosen: give --formula with a number or a name (see --help)";
@@ -327,6 +378,24 @@ FormulaMatch ResolveFormula(const std::string& selector, const std::vector<Catal
   return match;
 }
 
+std::string RenderCommand(int32_t formula, ImageSize size, const View& view, int32_t maxIterations,
+                          const RenderOptions& options, double speed) {
+  std::string command = "tessellum-render --formula " + std::to_string(formula) + " --size " +
+                        std::to_string(size.width) + "x" + std::to_string(size.height) + " --centre " +
+                        ShortestText(view.centreX) + "," + ShortestText(view.centreY) + " --width " +
+                        ShortestText(view.width) + " --iterations " + std::to_string(maxIterations);
+  if (options.radii) {
+    command += " --radii " + ShortestText((*options.radii)[0]) + "," + ShortestText((*options.radii)[1]) + "," +
+               ShortestText((*options.radii)[2]);
+  }
+  command += " --gradient ";
+  for (size_t stop = 0; stop < options.gradient.size(); ++stop) {
+    if (stop > 0) command += ',';
+    command += ColourText(options.gradient[stop]);
+  }
+  return command + " --speed " + ShortestText(speed) + " --limit-colour " + ColourText(options.limitColour);
+}
+
 std::string RenderUsage(const char* moduleFileName, size_t columns) {
   std::string text =
       "usage: tessellum-render --formula F [options]\n" +
@@ -338,11 +407,15 @@ std::string RenderUsage(const char* moduleFileName, size_t columns) {
       "Pixel (column c, row r) of a W x H image shows the point\n"
       "  x = X + (2c + 1 - W) * h,  y = Y + (H - 1 - 2r) * h,  with h = width / (2W),\n" +
       WrappedText("each operation rounded to double in this order; row 0 is the top row.\n"
-                  "Files are written beside their final names and renamed when both are complete. The progress bar "
-                  "appears only when standard error is a terminal, unless --progress asks for it. Bad options end the program with status 2 before "
-                  "any work; a failure while writing, or a thread or memory that the system refuses, ends it with "
-                  "status 1 and no file; Ctrl-C with status 130 and no file, and a request to end it (SIGTERM, "
-                  "SIGHUP, the console's closing) with 128 plus the signal's number and no file.",
+                  "'-' for --output or --counts is standard output (then the summary line goes to standard error); "
+                  "a device, FIFO or pipe is written straight through; an existing file is overwritten in place "
+                  "once its bytes are complete, through its links, keeping its permissions, owner and links; a new "
+                  "file takes its name only when complete, and both files appear together. The progress bar "
+                  "appears only when standard error is a terminal, unless --progress asks for it. Bad options end "
+                  "the program with status 2 before any work; a failure while writing, or a thread or memory that "
+                  "the system refuses, ends it with status 1 and no new file; Ctrl-C with status 130 and no new "
+                  "file, and a request to end it (SIGTERM, SIGHUP, the console's closing) with 128 plus the "
+                  "signal's number and no new file.",
                   columns);
   const std::string placeholder = "MODULE";
   text.replace(text.find(placeholder), placeholder.size(), moduleFileName);

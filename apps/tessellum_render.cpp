@@ -225,11 +225,18 @@ int Run(const RenderOptions& options) {
   std::optional<double> writeMilliseconds;
   const auto showWriting = [&report](const Progress& progress) { report.Show(progress); };
   if (!options.pngPath.empty()) {
-    const ColourMap colours(options.gradient, options.speed.value_or(DefaultColourSpeed(chosen)), options.limitColour);
+    const double speed = options.speed.value_or(DefaultColourSpeed(chosen));
+    const ColourMap colours(options.gradient, speed, options.limitColour);
+    // What the picture shows and the command that renders it again.
+    const std::vector<PngText> texts = {
+        {"Title", catalogue[chosen].name},
+        {"Software", VersionLine("tessellum-render")},
+        {kCommandKeyword, RenderCommand(chosen, options.size, view, maxIterations, options, speed)},
+    };
     report.Begin("writing");
     const auto started = std::chrono::steady_clock::now();
-    const bool written = WritePng(png.Stream(), result, options.size, colours, maxIterations, *workers, showWriting,
-                                  interrupted, error);
+    const bool written = WritePng(png.Stream(), result, options.size, colours, maxIterations, texts, *workers,
+                                  showWriting, interrupted, error);
     report.Finish(written);
     if (interrupted.load()) return Interrupted();
     if (!written) return Fail(kFailed, "writing " + png.Description() + " failed: " + error);

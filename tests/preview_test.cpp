@@ -208,6 +208,38 @@ TEST(RenderOptions, FollowTheUsualConventions) {
   EXPECT_TRUE(options.version);
 }
 
+// The command a picture carries reads back as the options that made it.
+TEST(RenderOptions, ReadTheCommandThatRenderCommandWrites) {
+  RenderOptions given;
+  std::string error;
+  ASSERT_TRUE(ParseRenderOptions({"-f", "apollo", "--radii", "1,0.8,0.5", "--gradient", "000000,ffffff",
+                                  "--limit-colour", "ff0000"},
+                                 1, given, error))
+      << error;
+  const View view{-0.1, 1.0 / 3.0, 1e-300};
+  const std::string command = RenderCommand(2, ImageSize{64, 48}, view, 40, given, 0.7);
+  EXPECT_EQ(command.rfind("tessellum-render ", 0), 0u) << command;
+  std::vector<std::string> words;
+  for (size_t start = command.find(' ') + 1, end; start != 0; start = end + 1) {
+    end = command.find(' ', start);
+    words.push_back(command.substr(start, end - start));
+    if (end == std::string::npos) break;
+  }
+  RenderOptions read;
+  ASSERT_TRUE(ParseRenderOptions(words, 1, read, error)) << error << " in " << command;
+  EXPECT_EQ(read.formula, "2");
+  EXPECT_EQ(read.size.width, 64);
+  EXPECT_EQ(read.size.height, 48);
+  EXPECT_EQ(read.centre->x, view.centreX);
+  EXPECT_EQ(read.centre->y, view.centreY);
+  EXPECT_EQ(read.viewWidth, view.width);
+  EXPECT_EQ(read.maxIterations, 40);
+  EXPECT_EQ(read.radii, given.radii);
+  EXPECT_EQ(read.gradient, given.gradient);
+  EXPECT_EQ(read.speed, 0.7);
+  EXPECT_EQ(read.limitColour, given.limitColour);
+}
+
 TEST(RenderOptions, RefusesEmptyFileNamesAndValuesOfFlags) {
   struct Case {
     std::vector<std::string> arguments;
@@ -755,7 +787,7 @@ TEST(WritePng, EveryPixelReadsBackAsTheColourOfItsCount) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::string error;
-        EXPECT_TRUE(WritePng(file, counts, size, colours, limit, workers, [](const Progress&) {}, notCancelled,
+        EXPECT_TRUE(WritePng(file, counts, size, colours, limit, {}, workers, [](const Progress&) {}, notCancelled,
                              error))
             << error;
         std::fclose(file);
@@ -776,6 +808,38 @@ TEST(WritePng, EveryPixelReadsBackAsTheColourOfItsCount) {
   }
 }
 
+// The texts go ahead of the image data, each a tEXt chunk with a valid CRC,
+// and read back as written; a file that is no PNG has none to read.
+TEST(WritePng, CarriesTextsThatReadBack) {
+  const ImageSize size{5, 4};
+  const Counts counts(20, 3);
+  const std::vector<PngText> texts = {{"Title", "Apollo Circles"},
+                                      {"Tessellum command", "tessellum-render --formula 2 --size 5x4"}};
+  RenderWorkers workers(2);
+  const std::atomic<bool> notCancelled{false};
+  const std::string path = "texts_test.png";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::string error;
+  EXPECT_TRUE(WritePng(file, counts, size, ColourMap({{0, 0, 0}, {9, 9, 9}}, 1.0, {}), 25, texts, workers,
+                       [](const Progress&) {}, notCancelled, error))
+      << error;
+  std::fclose(file);
+  const DecodedPng png = DecodePng(Contents(path));
+  ASSERT_EQ(png.pixels.size(), 60u) << "every chunk's CRC holds";
+  EXPECT_EQ(std::vector<std::string>(png.chunkTypes.begin(), png.chunkTypes.begin() + 4),
+            (std::vector<std::string>{"IHDR", "tEXt", "tEXt", "IDAT"}));
+  std::vector<PngText> read;
+  ASSERT_TRUE(ReadPngTexts(path, read, error)) << error;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].keyword, "Title");
+  EXPECT_EQ(read[1].text, texts[1].text);
+  WriteFile(path, "not a picture");
+  EXPECT_FALSE(ReadPngTexts(path, read, error));
+  EXPECT_NE(error.find("no PNG"), std::string::npos) << error;
+  std::remove(path.c_str());
+}
+
 // Ctrl-C while the picture is written: the bands stop and nothing is said.
 TEST(WritePng, StopsWhenCancelledAndSaysNoError) {
   RenderWorkers workers(3);
@@ -785,7 +849,7 @@ TEST(WritePng, StopsWhenCancelledAndSaysNoError) {
   std::FILE* file = std::fopen("cancelled_png_test.png", "wb");
   ASSERT_NE(file, nullptr);
   std::string error = "before";
-  EXPECT_FALSE(WritePng(file, counts, size, ColourMap({{0, 0, 0}, {9, 9, 9}}, 1.0, {}), 25, workers,
+  EXPECT_FALSE(WritePng(file, counts, size, ColourMap({{0, 0, 0}, {9, 9, 9}}, 1.0, {}), 25, {}, workers,
                         [](const Progress&) {}, cancelled, error));
   EXPECT_EQ(error, "");
   std::fclose(file);

@@ -84,6 +84,8 @@ check "unexpected argument 'stray'"     --formula 0 stray "${png[@]}"
 check "unexpected argument '-x'"        --formula 0 "${png[@]}" -- -x
 check "--quiet takes no value"          --formula 0 -q=1 "${png[@]}"
 check "cannot load out: it is a folder" --formula 0 --module out "${png[@]}"
+check "--from 'out/kept.png': it is no PNG file" --from out/kept.png "${png[@]}"
+check "--from 'out/none.png': "        --from out/none.png "${png[@]}"
 check "--speed '1.7976931348623157e308' is not a number above 0 and at most 1e+100" \
       --formula 0 --speed 1.7976931348623157e308 "${png[@]}"
 # A name one byte longer than a folder may hold: refused up front, with the
@@ -266,6 +268,18 @@ for view in "1e-15:its 400 columns show 14 different x and its 300 rows 11 diffe
     [ "$status" -eq 0 ] && [ ! -s stderr.txt ]
   fi || { failures=$((failures + 1)); echo "FAIL: --width ${view%%:*}: status $status, said $(cat stderr.txt)"; }
 done
+
+# A picture carries the command that renders it again: --from renders the
+# same bytes, and options beside it change what they name.
+"${program[@]}" --formula 2 --size 64x48 --centre 0.1,-0.2 --width 0.3 --speed 0.7 --gradient 000000,ffffff \
+  --limit-colour ff0000 --iterations 40 --radii 1,0.8,0.5 --quiet --output good/first.png </dev/null >/dev/null 2>&1
+"${program[@]}" --from good/first.png --quiet --output good/again.png </dev/null >stdout.txt 2>stderr.txt
+cmp -s good/first.png good/again.png ||
+  { failures=$((failures + 1)); echo "FAIL: --from rendered another picture: $(cat stderr.txt)"; }
+"${program[@]}" --from good/first.png --size 32x24 --quiet --output good/small.png </dev/null >stdout.txt 2>stderr.txt
+[ "$(od -An -tx1 -j16 -N8 good/small.png | tr -d ' ')" = 0000002000000018 ] && ! cmp -s good/first.png good/small.png ||
+  { failures=$((failures + 1)); echo "FAIL: --from with --size 32x24: $(cat stderr.txt)"; }
+rm -f good/first.png good/again.png good/small.png
 
 # Standard output on a full device: --help, --version and the summary line
 # end with status 1 and one line that says so.  The picture, complete before
