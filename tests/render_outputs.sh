@@ -62,6 +62,12 @@ render --counts - >stdout.counts || fail "--counts -: status $?"
 render --output - --counts - >/dev/null
 status=$?
 [ "$status" -eq 2 ] && grep -qF "name the same file" stderr.txt || fail "--output - --counts -: status $status"
+# A terminal is no place for a picture's bytes: refused, as nothing written.
+if command -v script >/dev/null; then
+  script -qec "$(printf '%q ' "${program[@]}" "${picture[@]}" --quiet --output -)" /dev/null >terminal.txt 2>&1
+  status=$?
+  [ "$status" -eq 2 ] && [ ! -e ./- ] || fail "--output - on a terminal: status $status"
+fi
 
 # A FIFO, whose reader gets the picture, and natively a pipe of the shell's
 # >(...).  (Under Wine the server opens files, in whose process /dev/fd/N is
