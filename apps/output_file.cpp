@@ -87,6 +87,8 @@ bool IsFolder(const std::string& path) {
 
 void WriteStandardOutputAsBytes() { _setmode(_fileno(stdout), _O_BINARY); }
 
+intptr_t StandardOutputTarget() { return _get_osfhandle(_fileno(stdout)); }
+
 Found OpenExisting(const std::string& path, intptr_t& target, std::string& reason) {
   const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -254,6 +256,8 @@ bool IsFolder(const std::string& path) {
 }
 
 void WriteStandardOutputAsBytes() {}
+
+intptr_t StandardOutputTarget() { return STDOUT_FILENO; }
 
 Found OpenExisting(const std::string& path, intptr_t& target, std::string& reason) {
   const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -453,6 +457,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     }
     WriteStandardOutputAsBytes();
     kind_ = Kind::kStandardOutput;
+    identified_ = FileIdentity(StandardOutputTarget(), identity_[0], identity_[1]);
     stream_ = stdout;
     return true;
   }

@@ -62,6 +62,11 @@ render --counts - >stdout.counts || fail "--counts -: status $?"
 render --output - --counts - >/dev/null
 status=$?
 [ "$status" -eq 2 ] && grep -qF "name the same file" stderr.txt || fail "--output - --counts -: status $status"
+if [ -z "$windows" ]; then
+  render --output - --counts /dev/stdout >stdout.counts
+  status=$?
+  [ "$status" -eq 2 ] && grep -qF "name the same file" stderr.txt || fail "--output - --counts /dev/stdout: status $status"
+fi
 # A terminal is no place for a picture's bytes: refused, as nothing written.
 if command -v script >/dev/null; then
   script -qec "$(printf '%q ' "${program[@]}" "${picture[@]}" --quiet --output -)" /dev/null >terminal.txt 2>&1
