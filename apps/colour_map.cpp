@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tessellum::preview {
@@ -29,6 +30,12 @@ std::optional<std::vector<Rgb>> ParseGradient(const std::string& text) {
   }
   if (stops.size() < 2) return std::nullopt;
   return stops;
+}
+
+std::string ColourText(Rgb colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", colour.red, colour.green, colour.blue);
+  return text;
 }
 
 ColourMap::ColourMap(std::vector<Rgb> stops, double speed, Rgb limitColour)

@@ -21,6 +21,9 @@ std::optional<Rgb> ParseColour(const std::string& text);
 // Colours separated by commas, at least two.
 std::optional<std::vector<Rgb>> ParseGradient(const std::string& text);
 
+// "0b1d51": the colour as ParseColour reads it.
+std::string ColourText(Rgb colour);
+
 // Far above any useful speed (a gradient repeats after a few stops), and far
 // enough below the largest double that count * speed stays finite for every
 // count a 32-bit integer holds.

@@ -1,8 +1,10 @@
 #include "console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -59,6 +61,15 @@ void ShowUtf8OnConsole() {
 #endif
 }
 
+bool StandardOutputIsTerminal() {
+#if defined(_WIN32)
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+#else
+  return isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
 size_t OutputColumns() {
   size_t columns = 0;
 #if defined(_WIN32)
@@ -74,5 +85,18 @@ size_t OutputColumns() {
 }
 
 std::string VersionLine(const char* program) { return std::string(program) + " " + TESSELLUM_VERSION_TEXT; }
+
+int StatusAfterStandardOutput(const char* program, int status) {
+  // The reason is the last flush's; msvcrt writes what printf makes at once
+  // to a character device such as NUL, whose failure is then seen only by
+  // the stream's error flag.
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int reason = errno;
+  if (flushed && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "%s: writing standard output failed%s%s\n", program, reason != 0 ? ": " : "",
+               reason != 0 ? std::strerror(reason) : "");
+  return status == 0 ? 1 : status;
+}
 
 }  // namespace tessellum::preview

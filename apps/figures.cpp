@@ -19,11 +19,10 @@ struct Centre {
 // The three starting circles as Apollo Circles places them: circle 1 at the
 // origin, circle 2 on the positive x axis touching it, circle 3 above,
 // touching both; then all three moved so that the circle that touches all
-// three inside their gap is centred at the origin.  Their points of contact
-// are the corners of the gap, which lies inside the triangle of those points,
-// since each rim bulges into it.  A frame needs no more than a double's
-// ordinary rounding here.
-std::optional<Box> ApolloGap(const std::array<double, 3>& radii) {
+// three inside their gap is centred at the origin.  The box holds the three
+// circles, and with them the gap between them, where the packing lies.  A
+// frame needs no more than a double's ordinary rounding here.
+std::optional<Box> ApolloStartingCircles(const std::array<double, 3>& radii) {
   const double r1 = radii[0], r2 = radii[1], r3 = radii[2];
   const double s12 = r1 + r2, s13 = r1 + r3, s23 = r2 + r3;
   const double cosine = (s12 * s12 + s13 * s13 - s23 * s23) / (2.0 * s12 * s13);
@@ -45,16 +44,12 @@ std::optional<Box> ApolloGap(const std::array<double, 3>& radii) {
   const double determinant = a[0] * b[1] - a[1] * b[0];
   if (determinant == 0.0) return std::nullopt;
   const Centre inner{(a[2] * b[1] - a[1] * b[2]) / determinant, (a[0] * b[2] - a[2] * b[0]) / determinant};
-  for (Centre& c : centres) c = Centre{c.x - inner.x, c.y - inner.y};
 
   Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (int i = 0; i < 3; ++i) {
-    for (int j = i + 1; j < 3; ++j) {
-      const double t = radii[i] / (radii[i] + radii[j]);
-      const double x = centres[i].x + t * (centres[j].x - centres[i].x);
-      const double y = centres[i].y + t * (centres[j].y - centres[i].y);
-      box = Box{std::min(box.left, x), std::min(box.bottom, y), std::max(box.right, x), std::max(box.top, y)};
-    }
+    const double x = centres[i].x - inner.x, y = centres[i].y - inner.y;
+    box = Box{std::min(box.left, x - radii[i]), std::min(box.bottom, y - radii[i]), std::max(box.right, x + radii[i]),
+              std::max(box.top, y + radii[i])};
   }
   if (!std::isfinite(box.right - box.left) || !std::isfinite(box.top - box.bottom)) return std::nullopt;
   return box;
@@ -68,7 +63,7 @@ std::optional<View> WholeFigureView(int32_t formula, ImageSize size, const std::
     case 0: box = Box{-1.0, -1.0, 1.0, 1.0}; break;
     // Apex (0, sqrt 3), base corners (+-2, -sqrt 3).
     case 1: box = Box{-2.0, -1.7320508075688772, 2.0, 1.7320508075688772}; break;
-    case 2: box = ApolloGap(apolloRadii); break;
+    case 2: box = ApolloStartingCircles(apolloRadii); break;
     default: break;
   }
   if (!box) return std::nullopt;

@@ -13,10 +13,10 @@ namespace tessellum::preview {
 
 // A view that shows the whole figure of `formula` with a 5% margin, at the
 // image's aspect ratio: the unit disk of Four Circles, the start triangle of
-// Sierpinski's Triangle, and for Apollo Circles the gap between its three
-// starting circles of radii `apolloRadii`, placed as the formula places them,
-// where its packing lies.  Nullopt for a formula this module does not know,
-// or radii that make no gap.
+// Sierpinski's Triangle, and for Apollo Circles its three starting circles of
+// radii `apolloRadii`, placed as the formula places them, with the packing in
+// the gap between them.  Nullopt for a formula this module does not know, or
+// radii that make no gap.
 std::optional<View> WholeFigureView(int32_t formula, ImageSize size, const std::array<double, 3>& apolloRadii);
 
 // Gradient stops per count for `formula`: its counts grow at different rates

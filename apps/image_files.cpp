@@ -10,6 +10,10 @@
 #include <new>
 #include <vector>
 
+#if defined(_WIN32)
+#include "windows_text.h"
+#endif
+
 namespace tessellum::preview {
 
 namespace {
@@ -173,8 +177,8 @@ Band CompressBand(const Counts& counts, ImageSize size, const ColourMap& colours
 }  // namespace
 
 bool WritePng(FILE* stream, const Counts& counts, ImageSize size, const ColourMap& colours, int32_t maxIterations,
-              RenderWorkers& workers, const ProgressListener& progress, const std::atomic<bool>& cancelled,
-              std::string& error) {
+              const std::vector<PngText>& texts, RenderWorkers& workers, const ProgressListener& progress,
+              const std::atomic<bool>& cancelled, std::string& error) {
   const int32_t bandCount = (size.height + kRowsPerBand - 1) / kRowsPerBand;
   // The colours of the counts up to the limit, looked up instead of mixed
   // again for every pixel; a count beyond the table is mixed as it comes.
@@ -208,6 +212,12 @@ bool WritePng(FILE* stream, const Counts& counts, ImageSize size, const ColourMa
       !WriteChunk(stream, "IHDR", header.data(), header.size(), error)) {
     return false;
   }
+  for (const PngText& text : texts) {
+    std::vector<uint8_t> chunk(text.keyword.begin(), text.keyword.end());
+    chunk.push_back(0);
+    chunk.insert(chunk.end(), text.text.begin(), text.text.end());
+    if (!WriteChunk(stream, "tEXt", chunk.data(), chunk.size(), error)) return false;
+  }
   // The zlib stream: its header (deflate, 32 KB window, default level), the
   // bands' deflate data in order, and the Adler-32 of all filtered bytes.
   static constexpr uint8_t kZlibHeader[] = {0x78, 0x9C};
@@ -237,7 +247,15 @@ bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, const Progr
   std::vector<uint8_t> bytes = {'T', 'C', 'N', 'T'};
   AppendLittleEndian(bytes, static_cast<uint32_t>(size.width));
   AppendLittleEndian(bytes, static_cast<uint32_t>(size.height));
-  auto reported = std::chrono::steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
+  auto reported = started;
+  const auto tell = [&](int32_t rows, std::chrono::steady_clock::time_point now) {
+    Progress done;
+    done.done = rows;
+    done.total = size.height;
+    done.doneSeconds = std::chrono::duration<double>(now - started).count();
+    progress(done);
+  };
   // A row at a time, so that a big picture's counts are not held twice.
   for (int32_t row = 0; row < size.height; ++row) {
     if (cancelled.load()) return false;
@@ -246,12 +264,47 @@ bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, const Progr
     if (!WriteAll(stream, bytes.data(), bytes.size(), error)) return false;
     bytes.clear();
     if (const auto now = std::chrono::steady_clock::now(); now - reported >= kProgressInterval) {
-      progress(row + 1, size.height);
+      tell(row + 1, now);
       reported = now;
     }
   }
-  progress(size.height, size.height);
+  tell(size.height, std::chrono::steady_clock::now());
   return true;
+}
+
+bool ReadPngTexts(const std::string& path, std::vector<PngText>& texts, std::string& error) {
+#if defined(_WIN32)
+  FILE* file = _wfopen(host::Wide(path).c_str(), L"rb");
+#else
+  FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  uint8_t signature[sizeof kSignature];
+  bool png = std::fread(signature, 1, sizeof signature, file) == sizeof signature &&
+             std::memcmp(signature, kSignature, sizeof kSignature) == 0;
+  texts.clear();
+  // Chunk by chunk up to the image data, after which a render writes none.
+  uint8_t head[8];
+  while (png && std::fread(head, 1, sizeof head, file) == sizeof head) {
+    const uint32_t length = uint32_t{head[0]} << 24 | uint32_t{head[1]} << 16 | uint32_t{head[2]} << 8 | head[3];
+    const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+    if (type == "IDAT" || type == "IEND") break;
+    std::vector<char> data(length);
+    uint8_t crc[4];
+    png = std::fread(data.data(), 1, length, file) == length && std::fread(crc, 1, sizeof crc, file) == sizeof crc;
+    if (png && type == "tEXt") {
+      const auto separator = std::find(data.begin(), data.end(), '\0');
+      png = separator != data.end();
+      if (png) texts.push_back({std::string(data.begin(), separator), std::string(separator + 1, data.end())});
+    }
+  }
+  std::fclose(file);
+  if (!png) error = "it is no PNG file, or one cut short";
+  return png;
 }
 
 }  // namespace tessellum::preview

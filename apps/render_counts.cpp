@@ -72,6 +72,27 @@ constexpr uint32_t kProgressInterval = 100;
 // that workers finishing at different times still share the last points.
 constexpr int32_t kTasksPerWorker = 16;
 
+// The order in which a render's tasks compute the parts of its picture: by
+// halves, then quarters, eighths and so on (the parts' numbers with their
+// bits reversed, those beyond the picture left out), so that however many
+// tasks are done they lie spread evenly over the picture, the first 2^k of
+// them one in every tasks / 2^k parts.  The share of tasks done is then a
+// fair sample of the work done, however the cost gathers in some rows, and an
+// estimate of the time left from it settles early instead of swinging as the
+// rows grow dearer or cheaper.
+std::vector<int32_t> SpreadOrder(int32_t tasks) {
+  int bits = 0;
+  while ((int64_t{1} << bits) < tasks) ++bits;
+  std::vector<int32_t> order;
+  order.reserve(static_cast<size_t>(tasks));
+  for (uint32_t i = 0; i < (uint32_t{1} << bits); ++i) {
+    uint32_t reversed = 0;
+    for (int bit = 0; bit < bits; ++bit) reversed |= ((i >> bit) & 1u) << (bits - 1 - bit);
+    if (reversed < static_cast<uint32_t>(tasks)) order.push_back(static_cast<int32_t>(reversed));
+  }
+  return order;
+}
+
 // How long an idle worker watches for the next job before it sleeps.  When
 // many sleeping workers are woken at once, some are put on a processor that
 // another already runs on and begin only at the scheduler's next tick; a
@@ -93,6 +114,16 @@ void WatchForChange(const std::atomic<uint32_t>& number, uint32_t last, const st
   }
 }
 
+// The steady clock's ticks, kept in atomics.
+int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+double Seconds(int64_t ticks) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::duration(ticks)).count();
+}
+
+// A worker's taskStarted between its tasks.
+constexpr int64_t kIdle = -1;
+
 }  // namespace
 
 struct RenderWorkers::Job {
@@ -101,6 +132,8 @@ struct RenderWorkers::Job {
   const std::atomic<bool>& cancelled;
   std::atomic<int32_t> nextTask{0};
   std::atomic<int32_t> tasksDone{0};
+  // The clock ticks the tasks done took, added up.
+  std::atomic<int64_t> doneTicks{0};
   // Under the monitor: the workers holding the job, which lives on the stack
   // of Run until none does.
   int32_t holders = 0;
@@ -115,15 +148,21 @@ struct RenderWorkers::Shared {
   // Written under the monitor, also read by workers watching without it.
   std::atomic<uint32_t> jobNumber{0};
   std::atomic<bool> stopping{false};
+  // When each worker began its task in progress, in clock ticks; kIdle
+  // between tasks.
+  std::unique_ptr<std::atomic<int64_t>[]> taskStarted;
 };
 
 RenderWorkers::RenderWorkers(int32_t threads) : shared_(std::make_unique<Shared>()) {
   const int32_t count = std::max(threads, 1);
   const std::vector<int32_t> processors = ProcessorsForThreads(count);
+  shared_->taskStarted = std::make_unique<std::atomic<int64_t>[]>(static_cast<size_t>(count));
+  for (int32_t worker = 0; worker < count; ++worker) shared_->taskStarted[static_cast<size_t>(worker)] = kIdle;
   threads_.reserve(static_cast<size_t>(count));
   try {
-    for (const int32_t processor : processors) {
-      threads_.emplace_back([this, processor] { Work(processor); });
+    for (int32_t worker = 0; worker < count; ++worker) {
+      const int32_t processor = processors[static_cast<size_t>(worker)];
+      threads_.emplace_back([this, worker, processor] { Work(worker, processor); });
     }
   } catch (const std::system_error& refused) {
     const size_t started = threads_.size();
@@ -147,9 +186,10 @@ void RenderWorkers::Stop() {
   threads_.clear();
 }
 
-void RenderWorkers::Work(int32_t processor) {
+void RenderWorkers::Work(int32_t worker, int32_t processor) {
   KeepOnProcessor(processor);
   Shared& shared = *shared_;
+  std::atomic<int64_t>& taskStarted = shared.taskStarted[static_cast<size_t>(worker)];
   const Locked locked(shared.monitor);
   ++shared.started;
   shared.monitor.WakeAll();
@@ -171,8 +211,12 @@ void RenderWorkers::Work(int32_t processor) {
       if (job->cancelled.load()) break;
       const int32_t task = job->nextTask.fetch_add(1);
       if (task >= job->tasks) break;
+      const int64_t started = Now();
+      taskStarted.store(started);
       job->task(task);
+      job->doneTicks.fetch_add(Now() - started);
       job->tasksDone.fetch_add(1);
+      taskStarted.store(kIdle);
     }
 
     shared.monitor.Lock();
@@ -194,16 +238,32 @@ bool RenderWorkers::Run(int32_t tasks, const std::function<void(int32_t)>& task,
     for (;;) {
       shared.monitor.Wait(kProgressInterval);
       if (job.holders == 0 && (job.tasksDone.load() == tasks || cancelled.load())) break;
-      const int32_t done = job.tasksDone.load();
       shared.monitor.Unlock();
-      if (!cancelled.load()) progress(done, tasks);
+      if (!cancelled.load()) progress(ProgressOf(job));
       shared.monitor.Lock();
     }
     shared.job = nullptr;
   }
   if (job.tasksDone.load() != tasks) return false;
-  progress(tasks, tasks);
+  progress(ProgressOf(job));
   return true;
+}
+
+Progress RenderWorkers::ProgressOf(const Job& job) const {
+  Progress progress;
+  progress.total = job.tasks;
+  progress.workers = Threads();
+  // Read while the workers go on: a task that ends meanwhile may count as
+  // done and as running, or miss its time, which moves an estimate by about
+  // a task's worth.
+  progress.doneSeconds = Seconds(job.doneTicks.load());
+  progress.done = job.tasksDone.load();
+  const int64_t now = Now();
+  for (int32_t worker = 0; worker < Threads(); ++worker) {
+    const int64_t started = shared_->taskStarted[static_cast<size_t>(worker)].load();
+    if (started != kIdle) progress.runningSeconds.push_back(Seconds(now - started));
+  }
+  return progress;
 }
 
 Counts RenderWorkers::Render(const PointCounter& count, const View& view, ImageSize size,
@@ -215,9 +275,11 @@ Counts RenderWorkers::Render(const PointCounter& count, const View& view, ImageS
   const int32_t points = size.width * size.height;
   const int32_t pointsPerTask = std::clamp(points / (Threads() * kTasksPerWorker), 1, size.width);
   const int32_t tasks = (points - 1) / pointsPerTask + 1;
-  const std::function<void(int32_t)> task = [&count, &view, size, &counts, &cancelled, points,
-                                             pointsPerTask](int32_t task) {
-    const int32_t first = task * pointsPerTask, end = std::min(points, first + pointsPerTask);
+  const std::vector<int32_t> order = SpreadOrder(tasks);
+  const std::function<void(int32_t)> task = [&count, &view, size, &counts, &cancelled, points, pointsPerTask,
+                                             &order](int32_t task) {
+    const int32_t first = order[static_cast<size_t>(task)] * pointsPerTask;
+    const int32_t end = std::min(points, first + pointsPerTask);
     // The task's points row by row: its end of one row, then the next from
     // its start.
     for (int32_t row = first / size.width, column = first % size.width; row * size.width + column < end;

@@ -2,7 +2,8 @@
 // varies by orders of magnitude across a picture (a point in a big circle ends
 // at once, one next to a rim descends to the limit), so threads take rows, or
 // runs of points within a row when the rows are few, one at a time from a
-// shared counter instead of fixed shares.
+// shared counter instead of fixed shares, in an order spread evenly over the
+// picture, so that the work done so far is a fair sample of the whole.
 #pragma once
 
 #include <atomic>
@@ -20,9 +21,20 @@ namespace tessellum::preview {
 // The count of one point; called from several threads at once.
 using PointCounter = std::function<int32_t(double x, double y)>;
 
-// Told, on the calling thread, how many tasks (rows, runs of points, bands)
-// are complete, about ten times a second and once at the end.
-using ProgressListener = std::function<void(int32_t done, int32_t total)>;
+// How far a job of tasks (rows, runs of points, bands) has come: how many
+// are complete, the time they took added up over the workers, how long each
+// task in progress has run so far, and how many workers share the job.
+struct Progress {
+  int32_t done = 0;
+  int32_t total = 0;
+  double doneSeconds = 0.0;
+  std::vector<double> runningSeconds;
+  int32_t workers = 1;
+};
+
+// Told, on the calling thread, how far a job has come, about ten times a
+// second and once at the end.
+using ProgressListener = std::function<void(const Progress& progress)>;
 
 // Threads that compute the rows of renders, started once and kept until the
 // object goes.  Under Wine, starting threads one after another takes a large
@@ -45,14 +57,16 @@ class RenderWorkers {
   RenderWorkers& operator=(const RenderWorkers&) = delete;
 
   // The counts of all pixels, row by row from the top, each row from the left,
-  // at the centres that PixelCentre gives.  The result does not depend on the
-  // number of threads.  When `cancelled` becomes true the threads stop after
-  // their current point and the result is empty.  One render at a time.
+  // at the centres that PixelCentre gives.  The parts are computed in the
+  // spread order, the points of each part from the left; the result depends
+  // on neither the order nor the number of threads.  When `cancelled` becomes
+  // true the threads stop after their current point and the result is empty.
+  // One render at a time.
   Counts Render(const PointCounter& count, const View& view, ImageSize size, const ProgressListener& progress,
                 const std::atomic<bool>& cancelled);
 
   // Calls task(0) to task(tasks - 1), each once, on the workers, which take
-  // the next one when they finish one; `progress` hears how many are done.
+  // the next one when they finish one; `progress` hears how far they are.
   // False when `cancelled` became true and some tasks were not called.
   bool Run(int32_t tasks, const std::function<void(int32_t task)>& task, const ProgressListener& progress,
            const std::atomic<bool>& cancelled);
@@ -62,7 +76,8 @@ class RenderWorkers {
  private:
   struct Job;
   struct Shared;
-  void Work(int32_t processor);
+  void Work(int32_t worker, int32_t processor);
+  Progress ProgressOf(const Job& job) const;
   void Stop();
 
   std::unique_ptr<Shared> shared_;

@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "command_line.h"
+#include "image_files.h"
 #include "module_catalogue.h"
+#include "progress_report.h"
 
 namespace tessellum::preview {
 
@@ -30,8 +32,20 @@ std::optional<double> ParseFinite(const std::string& text) {
   return value;
 }
 
-std::optional<int64_t> ParseInteger(const std::string& text) {
-  // Signed as strtod reads numbers, so that "+5" is a count as "+2" is a width.
+// A count, written as any number of the options is ("16", "+16", "1.6e1",
+// "0x10"), so that --iterations and --threads read what --width reads, and
+// whole.
+std::optional<int64_t> ParseWholeNumber(const std::string& text) {
+  constexpr double kExactIntegers = 9007199254740992.0;  // 2^53: every whole double below is exact
+  const std::optional<double> value = ParseNumber(text);
+  if (!value || !(std::fabs(*value) <= kExactIntegers) || *value != std::trunc(*value)) return std::nullopt;
+  return static_cast<int64_t>(*value);
+}
+
+// A side of --size: decimal digits, with a sign as strtod reads numbers.  Not
+// hexadecimal, whose "x" WxH would read as the separator: "0x600" is a width
+// of 0.
+std::optional<int64_t> ParseDecimal(const std::string& text) {
   if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+')) {
     return std::nullopt;
   }
@@ -60,9 +74,9 @@ std::optional<std::vector<double>> ParseFiniteList(const std::string& text, size
 
 bool ParseSize(const std::string& text, ImageSize& size, std::string& error) {
   const size_t cross = text.find('x');
-  const std::optional<int64_t> width = ParseInteger(text.substr(0, cross));
+  const std::optional<int64_t> width = ParseDecimal(text.substr(0, cross));
   const std::optional<int64_t> height =
-      cross == std::string::npos ? std::nullopt : ParseInteger(text.substr(cross + 1));
+      cross == std::string::npos ? std::nullopt : ParseDecimal(text.substr(cross + 1));
   if (!width || !height) {
     error = "--size '" + text + "' is not WIDTHxHEIGHT in pixels, e.g. 800x600";
     return false;
@@ -115,7 +129,7 @@ bool ReadWidth(const std::string& value, RenderOptions& options, std::string& er
 }
 
 bool ReadIterations(const std::string& value, RenderOptions& options, std::string& error) {
-  const auto limit = ParseInteger(value);
+  const auto limit = ParseWholeNumber(value);
   if (!limit || *limit < 1 || *limit > INT32_MAX) {
     error = "--iterations '" + value + "' is not a whole number from 1 to " + std::to_string(INT32_MAX);
     return false;
@@ -165,7 +179,7 @@ bool ReadLimitColour(const std::string& value, RenderOptions& options, std::stri
 }
 
 bool ReadThreads(const std::string& value, RenderOptions& options, std::string& error) {
-  const auto threads = ParseInteger(value);
+  const auto threads = ParseWholeNumber(value);
   if (!threads || *threads < 1 || *threads > kMaxThreads) {
     error = "--threads '" + value + "' is not a whole number from 1 to " + std::to_string(kMaxThreads);
     return false;
@@ -196,8 +210,17 @@ bool ReadModule(const std::string& value, RenderOptions& options, std::string& e
   return ReadFileName("--module", value, options.modulePath, error);
 }
 
+bool ReadFrom(const std::string& value, RenderOptions& options, std::string& error) {
+  return ReadFileName("--from", value, options.fromPath, error);
+}
+
 bool ReadQuiet(const std::string&, RenderOptions& options, std::string&) {
   options.quiet = true;
+  return true;
+}
+
+bool ReadProgress(const std::string&, RenderOptions& options, std::string&) {
+  options.progress = true;
   return true;
 }
 
@@ -225,7 +248,7 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
        "centre of the view in the plane (default: the middle of the formula's whole figure)", nullptr, ReadCentre},
       {"--width", "-w", "", "W",
        "width of the plane shown, finite and above 0 (default: the whole figure with a 5% margin, for Apollo "
-       "Circles the gap between its three starting circles); pixels are square",
+       "Circles its three starting circles and the packing between them); pixels are square",
        nullptr, ReadWidth},
       {"--iterations", "-i", "", "N",
        "iteration limit, 1 to 2147483647 (default: settingA as the module's GetSettings presets it, or " +
@@ -258,21 +281,72 @@ const std::vector<Option<RenderOptions>>& RenderOptionTable() {
        nullptr, ReadCounts},
       {"--module", "-m", "", "PATH", "the module to load (default: MODULE beside this program)", nullptr,
        ReadModule},
+      {"--from", "", "", "PICTURE",
+       "take the view and colours from a picture this program made, which carries the command that renders it "
+       "again (its \"" + std::string(kCommandKeyword) + "\" text); the options given beside it change them",
+       nullptr, ReadFrom},
       {"--quiet", "-q", "", nullptr, "no progress bar and no summary line", nullptr, ReadQuiet},
+      {"--progress", "", "", nullptr,
+       "progress on standard error whatever it is, --quiet or not: the bar on a terminal, elsewhere (a log) a "
+       "line every " + std::to_string(ProgressReport::kLineInterval.count()) +
+           " seconds and one as each stage ends",
+       nullptr, ReadProgress},
       {"--help", "-h", "", nullptr, "this text", nullptr, ReadHelp},
       {"--version", "", "", nullptr, "the program's version", nullptr, ReadVersion},
   };
   return table;
 }
 
+// The words of the command that the picture at `path` carries, after the
+// program's name.
+bool ReadPictureCommand(const std::string& path, std::vector<std::string>& words, std::string& error) {
+  std::vector<PngText> texts;
+  if (!ReadPngTexts(path, texts, error)) {
+    error = "--from '" + path + "': " + error;
+    return false;
+  }
+  const auto command = std::find_if(texts.begin(), texts.end(),
+                                    [](const PngText& text) { return text.keyword == kCommandKeyword; });
+  const std::string program = "tessellum-render ";
+  if (command == texts.end() || command->text.rfind(program, 0) != 0) {
+    error = "--from '" + path + "' carries no tessellum-render command";
+    return false;
+  }
+  words.clear();
+  std::string word;
+  for (const char c : command->text.substr(program.size()) + " ") {
+    if (c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return true;
+}
+
+bool ParseOptionsOnce(const std::vector<std::string>& arguments, int32_t defaultThreads, RenderOptions& options,
+                      std::string& error) {
+  options = RenderOptions{};
+  options.threads = defaultThreads;
+  return ParseCommandLine<RenderOptions>(RenderOptionTable(), arguments, options, error);
+}
+
 }  // namespace
 
 bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defaultThreads, RenderOptions& options,
                         std::string& error) {
-  options = RenderOptions{};
-  options.threads = defaultThreads;
-  if (!ParseCommandLine<RenderOptions>(RenderOptionTable(), arguments, options, error)) return false;
+  if (!ParseOptionsOnce(arguments, defaultThreads, options, error)) return false;
   if (options.help || options.version) return true;
+  if (!options.fromPath.empty()) {
+    std::vector<std::string> words;
+    if (!ReadPictureCommand(options.fromPath, words, error)) return false;
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    if (!ParseOptionsOnce(words, defaultThreads, options, error)) {
+      error = "in the command of --from '" + options.fromPath + "': " + error;
+      return false;
+    }
+  }
 
   if (options.formula.empty()) {
     error = "no formula chosen: give --formula with a number or a name (see --help)";
@@ -283,7 +357,7 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defau
 }
 
 FormulaMatch ResolveFormula(const std::string& selector, const std::vector<CatalogueName>& catalogue) {
-  if (const std::optional<int64_t> number = ParseInteger(selector)) {
+  if (const std::optional<int64_t> number = ParseWholeNumber(selector)) {
     for (const CatalogueName& entry : catalogue) {
       if (entry.formula == *number) return {entry.formula, {}};
     }
@@ -304,6 +378,24 @@ FormulaMatch ResolveFormula(const std::string& selector, const std::vector<Catal
   return match;
 }
 
+std::string RenderCommand(int32_t formula, ImageSize size, const View& view, int32_t maxIterations,
+                          const RenderOptions& options, double speed) {
+  std::string command = "tessellum-render --formula " + std::to_string(formula) + " --size " +
+                        std::to_string(size.width) + "x" + std::to_string(size.height) + " --centre " +
+                        ShortestText(view.centreX) + "," + ShortestText(view.centreY) + " --width " +
+                        ShortestText(view.width) + " --iterations " + std::to_string(maxIterations);
+  if (options.radii) {
+    command += " --radii " + ShortestText((*options.radii)[0]) + "," + ShortestText((*options.radii)[1]) + "," +
+               ShortestText((*options.radii)[2]);
+  }
+  command += " --gradient ";
+  for (size_t stop = 0; stop < options.gradient.size(); ++stop) {
+    if (stop > 0) command += ',';
+    command += ColourText(options.gradient[stop]);
+  }
+  return command + " --speed " + ShortestText(speed) + " --limit-colour " + ColourText(options.limitColour);
+}
+
 std::string RenderUsage(const char* moduleFileName, size_t columns) {
   std::string text =
       "usage: tessellum-render --formula F [options]\n" +
@@ -315,11 +407,15 @@ std::string RenderUsage(const char* moduleFileName, size_t columns) {
       "Pixel (column c, row r) of a W x H image shows the point\n"
       "  x = X + (2c + 1 - W) * h,  y = Y + (H - 1 - 2r) * h,  with h = width / (2W),\n" +
       WrappedText("each operation rounded to double in this order; row 0 is the top row.\n"
-                  "Files are written beside their final names and renamed when both are complete. The progress bar "
-                  "appears only when standard error is a terminal. Bad options end the program with status 2 before "
-                  "any work; a failure while writing, or a thread or memory that the system refuses, ends it with "
-                  "status 1 and no file; Ctrl-C with status 130 and no file, and a request to end it (SIGTERM, "
-                  "SIGHUP, the console's closing) with 128 plus the signal's number and no file.",
+                  "'-' for --output or --counts is standard output (then the summary line goes to standard error); "
+                  "a device, FIFO or pipe is written straight through; an existing file is overwritten in place "
+                  "once its bytes are complete, through its links, keeping its permissions, owner and links; a new "
+                  "file takes its name only when complete, and both files appear together. The progress bar "
+                  "appears only when standard error is a terminal, unless --progress asks for it. Bad options end "
+                  "the program with status 2 before any work; a failure while writing, or a thread or memory that "
+                  "the system refuses, ends it with status 1 and no new file; Ctrl-C with status 130 and no new "
+                  "file, and a request to end it (SIGTERM, SIGHUP, the console's closing) with 128 plus the "
+                  "signal's number and no new file.",
                   columns);
   const std::string placeholder = "MODULE";
   text.replace(text.find(placeholder), placeholder.size(), moduleFileName);

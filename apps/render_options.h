@@ -38,16 +38,33 @@ struct RenderOptions {
   std::string pngPath;     // empty: no picture
   std::string countsPath;  // empty: no counts file
   std::string modulePath;  // empty: the module beside the program
+  std::string fromPath;    // the picture whose command --from took, if any
   bool quiet = false;
+  bool progress = false;
   bool help = false;
   bool version = false;
 };
 
 // Parses the arguments after the program name.  On a bad argument returns
 // false with one line in `error` that names the option and the problem.
-// `defaultThreads` is what --threads means when absent (all cores).
+// `defaultThreads` is what --threads means when absent (all cores).  With
+// --from PICTURE, the options of the picture's command come first, so that
+// those given beside it change them.
 bool ParseRenderOptions(const std::vector<std::string>& arguments, int32_t defaultThreads, RenderOptions& options,
                         std::string& error);
+
+// The keyword of the picture's text that holds RenderCommand, which --from
+// reads back.
+inline constexpr const char* kCommandKeyword = "Tessellum command";
+
+// The command that renders a picture again, as the picture carries it:
+// "tessellum-render --formula F --size WxH --centre X,Y --width W
+// --iterations N [--radii R1,R2,R3] --gradient C,... --speed S
+// --limit-colour C", the view and colours as resolved, every number the
+// shortest text that reads back as it.  The radii appear where they were
+// given; otherwise the module's own block decides, as it did.
+std::string RenderCommand(int32_t formula, ImageSize size, const View& view, int32_t maxIterations,
+                          const RenderOptions& options, double speed);
 
 // --help, wrapped to `columns`.
 std::string RenderUsage(const char* moduleFileName, size_t columns = 80);

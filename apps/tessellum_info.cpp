@@ -328,6 +328,10 @@ bool ReadVersion(const std::string&, InfoOptions& options, std::string&) {
 }
 
 bool ReadModulePath(const std::string& value, InfoOptions& options, std::string& error) {
+  if (value.empty()) {
+    error = "MODULE needs a file name, not ''";
+    return false;
+  }
   if (options.pathGiven) {
     error = "unexpected argument '" + value + "': one MODULE only";
     return false;
@@ -357,10 +361,7 @@ std::string Usage(size_t columns) {
          Help<InfoOptions>(kInfoOptions, columns);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ShowUtf8OnConsole();
+int Run(int argc, char** argv) {
   InfoOptions options;
   options.path = tessellum::host::ModuleBesideProgram();
   std::string error;
@@ -402,4 +403,11 @@ int main(int argc, char** argv) {
     return kBadInput;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ShowUtf8OnConsole();
+  return StatusAfterStandardOutput("tessellum-info", Run(argc, argv));
 }

@@ -22,9 +22,10 @@
 #include "image_files.h"
 #include "interruption.h"
 #include "module_catalogue.h"
-#include "pending_file.h"
+#include "output_file.h"
 #include "plugin_module.h"
-#include "progress_bar.h"
+#include "processors.h"
+#include "progress_report.h"
 #include "render_counts.h"
 #include "render_options.h"
 
@@ -108,18 +109,19 @@ int Interrupted() {
 
 int Run(const RenderOptions& options) {
   std::string error;
-  if (!options.pngPath.empty() && !options.countsPath.empty() &&
-      NameTheSameFile(options.pngPath, options.countsPath)) {
+  // From before the first file exists: a request to stop ends the program
+  // through the paths that remove it, the wait for a FIFO's reader too.
+  Interruption::Listen();
+  const std::atomic<bool>& interrupted = Interruption::Requested();
+  OutputFile png, counts;
+  for (auto [output, path] : {std::pair{&png, &options.pngPath}, std::pair{&counts, &options.countsPath}}) {
+    if (path->empty() || output->Open(*path, error)) continue;
+    return interrupted.load() ? Interrupted() : Fail(kBadInput, error);
+  }
+  if (!options.pngPath.empty() && !options.countsPath.empty() && png.SameAs(counts)) {
     return Fail(kBadInput, "--output '" + options.pngPath + "' and --counts '" + options.countsPath +
                                "' name the same file");
   }
-  // From before the first file exists: a request to stop ends the program
-  // through the paths that remove it.
-  Interruption::Listen();
-  const std::atomic<bool>& interrupted = Interruption::Requested();
-  PendingFile png, counts;
-  if (!options.pngPath.empty() && !png.Open(options.pngPath, error)) return Fail(kBadInput, error);
-  if (!options.countsPath.empty() && !counts.Open(options.countsPath, error)) return Fail(kBadInput, error);
 
   // Started first, so that the system makes the threads before the render
   // instead of during it.  No more than the pixels: a worker computes a point
@@ -157,7 +159,9 @@ int Run(const RenderOptions& options) {
   Counts result;
   View view{};
   double computeMilliseconds = 0.0;
-  ProgressBar bar(!options.quiet && StandardErrorIsTerminal());
+  ProgressReport report(StandardErrorIsTerminal() && (options.progress || !options.quiet) ? ProgressReport::Style::kBar
+                        : options.progress                                           ? ProgressReport::Style::kLines
+                                                                                     : ProgressReport::Style::kSilent);
   {
     ParameterBlock block(*module, chosen);
     if (chosen == ApolloCircles && !block.Make(options.radii)) {
@@ -180,6 +184,13 @@ int Run(const RenderOptions& options) {
       view.centreY = options.centre->y;
     }
     if (options.viewWidth) view.width = *options.viewWidth;
+    const DistinctCentres distinct = DistinctPixelCentres(view, options.size);
+    if (distinct.columns < options.size.width || distinct.rows < options.size.height) {
+      std::fprintf(stderr,
+                   "tessellum-render: warning: the view is finer than doubles resolve there: its %d columns show %d "
+                   "different x and its %d rows %d different y, so neighbouring pixels show the same points\n",
+                   options.size.width, distinct.columns, options.size.height, distinct.rows);
+    }
 
     const PluginModule& calls = *module;
     const PointCounter count = [&calls, chosen, maxIterations, paramBlock](double x, double y) {
@@ -192,21 +203,19 @@ int Run(const RenderOptions& options) {
       return calls.CalcPointFloat(chosen, &request);
     };
 
-    // The compute time ends when the last row is done, before the bar is
-    // drawn for the last time.
-    bar.Begin("computing");
+    // The compute time ends when the last row is done, before the progress
+    // is told for the last time.
+    report.Begin("computing");
     const auto started = std::chrono::steady_clock::now();
     auto finished = started;
     result = workers->Render(count, view, options.size,
-                             [&bar, &finished](int32_t done, int32_t rows) {
-                               if (done == rows) finished = std::chrono::steady_clock::now();
-                               bar.Show(done, rows);
+                             [&report, &finished](const Progress& progress) {
+                               if (progress.done == progress.total) finished = std::chrono::steady_clock::now();
+                               report.Show(progress);
                              },
                              interrupted);
-    if (interrupted.load()) {
-      bar.Finish();
-      return Interrupted();
-    }
+    report.Finish(!interrupted.load());
+    if (interrupted.load()) return Interrupted();
     computeMilliseconds = MillisecondsSince(started, finished);
   }
   module.reset();
@@ -214,25 +223,32 @@ int Run(const RenderOptions& options) {
   // Both files are complete before either takes its final name, and when the
   // second cannot take its name the first gives its name up again.
   std::optional<double> writeMilliseconds;
-  const auto showWriting = [&bar](int32_t done, int32_t total) { bar.Show(done, total); };
+  const auto showWriting = [&report](const Progress& progress) { report.Show(progress); };
   if (!options.pngPath.empty()) {
-    const ColourMap colours(options.gradient, options.speed.value_or(DefaultColourSpeed(chosen)), options.limitColour);
-    bar.Begin("writing");
+    const double speed = options.speed.value_or(DefaultColourSpeed(chosen));
+    const ColourMap colours(options.gradient, speed, options.limitColour);
+    // What the picture shows and the command that renders it again.
+    const std::vector<PngText> texts = {
+        {"Title", catalogue[chosen].name},
+        {"Software", VersionLine("tessellum-render")},
+        {kCommandKeyword, RenderCommand(chosen, options.size, view, maxIterations, options, speed)},
+    };
+    report.Begin("writing");
     const auto started = std::chrono::steady_clock::now();
-    const bool written = WritePng(png.Stream(), result, options.size, colours, maxIterations, *workers, showWriting,
-                                  interrupted, error);
-    bar.Finish();
+    const bool written = WritePng(png.Stream(), result, options.size, colours, maxIterations, texts, *workers,
+                                  showWriting, interrupted, error);
+    report.Finish(written);
     if (interrupted.load()) return Interrupted();
-    if (!written) return Fail(kFailed, "writing '" + options.pngPath + "' failed: " + error);
+    if (!written) return Fail(kFailed, "writing " + png.Description() + " failed: " + error);
     if (!png.Finish(error)) return Fail(kFailed, error);
     writeMilliseconds = MillisecondsSince(started, std::chrono::steady_clock::now());
   }
   if (!options.countsPath.empty()) {
-    bar.Begin("counts");
+    report.Begin("counts");
     const bool written = WriteCounts(counts.Stream(), result, options.size, showWriting, interrupted, error);
-    bar.Finish();
+    report.Finish(written);
     if (interrupted.load()) return Interrupted();
-    if (!written) return Fail(kFailed, "writing '" + options.countsPath + "' failed: " + error);
+    if (!written) return Fail(kFailed, "writing " + counts.Description() + " failed: " + error);
     if (!counts.Finish(error)) return Fail(kFailed, error);
   }
   if (interrupted.load()) return Interrupted();
@@ -243,13 +259,16 @@ int Run(const RenderOptions& options) {
   }
 
   if (!options.quiet) {
-    std::printf("%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %s, %.1f ms", catalogue[chosen].name.c_str(),
-                catalogue[chosen].equationLabel.c_str(), options.size.width, options.size.height,
-                ShortestText(view.centreX).c_str(), ShortestText(view.centreY).c_str(),
-                ShortestText(view.width).c_str(), maxIterations, Plural(workers->Threads(), "thread").c_str(),
-                computeMilliseconds);
-    if (writeMilliseconds) std::printf(", PNG in %.1f ms", *writeMilliseconds);
-    std::printf("\n");
+    // Beside the picture or the counts on standard output, the summary goes
+    // with the other messages.
+    FILE* summary = png.IsStandardOutput() || counts.IsStandardOutput() ? stderr : stdout;
+    std::fprintf(summary, "%s (%s), %dx%d, centre %s,%s, width %s, limit %d, %s, %.1f ms",
+                 catalogue[chosen].name.c_str(), catalogue[chosen].equationLabel.c_str(), options.size.width,
+                 options.size.height, ShortestText(view.centreX).c_str(), ShortestText(view.centreY).c_str(),
+                 ShortestText(view.width).c_str(), maxIterations, Plural(workers->Threads(), "thread").c_str(),
+                 computeMilliseconds);
+    if (writeMilliseconds) std::fprintf(summary, ", PNG in %.1f ms", *writeMilliseconds);
+    std::fprintf(summary, "\n");
   }
   return 0;
 }
@@ -259,22 +278,26 @@ int Run(const RenderOptions& options) {
 int main(int argc, char** argv) {
   ShowUtf8OnConsole();
   const std::vector<std::string> arguments = ProgramArguments(argc, argv);
-  const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+  // The processors this process may run on, as the CPU affinity mask
+  // (taskset, a container's share) allows.
+  const size_t allowed = AllowedProcessors().size();
+  const int32_t cores = allowed > 0 ? static_cast<int32_t>(allowed)
+                                    : static_cast<int32_t>(std::thread::hardware_concurrency());
   RenderOptions options;
   std::string error;
-  if (!ParseRenderOptions(arguments, cores > 0 ? cores : 1, options, error)) return Fail(kBadInput, error);
+  if (!ParseRenderOptions(arguments, std::clamp(cores, 1, kMaxThreads), options, error)) return Fail(kBadInput, error);
   if (options.help) {
     std::fputs(RenderUsage(tessellum::host::kModuleFileName, OutputColumns()).c_str(), stdout);
-    return 0;
+    return StatusAfterStandardOutput("tessellum-render", 0);
   }
   if (options.version) {
     std::puts(VersionLine("tessellum-render").c_str());
-    return 0;
+    return StatusAfterStandardOutput("tessellum-render", 0);
   }
   // What the system refuses on the way (memory for the counts or the
   // picture, a thread) ends the run here, after every pending file is gone.
   try {
-    return Run(options);
+    return StatusAfterStandardOutput("tessellum-render", Run(options));
   } catch (const std::bad_alloc&) {
     return Fail(kFailed, "not enough memory for a " + std::to_string(options.size.width) + "x" +
                              std::to_string(options.size.height) + " picture");

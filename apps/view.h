@@ -46,4 +46,25 @@ inline PlanePoint PixelCentre(const View& view, ImageSize size, int32_t column, 
                     view.centreY + static_cast<double>(rowSteps) * halfPixel};
 }
 
+// How many different points the columns of an image show along x, and its
+// rows along y: fewer than the columns or rows where the view is finer than
+// doubles resolve there, and neighbouring pixels show one point.  The centres
+// grow with the column and fall with the row (the rounding of each step keeps
+// their order), so equal ones are neighbours.
+struct DistinctCentres {
+  int32_t columns;
+  int32_t rows;
+};
+
+inline DistinctCentres DistinctPixelCentres(const View& view, ImageSize size) {
+  DistinctCentres distinct{1, 1};
+  for (int32_t column = 1; column < size.width; ++column) {
+    if (PixelCentre(view, size, column, 0).x != PixelCentre(view, size, column - 1, 0).x) ++distinct.columns;
+  }
+  for (int32_t row = 1; row < size.height; ++row) {
+    if (PixelCentre(view, size, 0, row).y != PixelCentre(view, size, 0, row - 1).y) ++distinct.rows;
+  }
+  return distinct;
+}
+
 }  // namespace tessellum::preview

@@ -9,8 +9,8 @@ set(TESSELLUM_GALLERY_DIR ${CMAKE_BINARY_DIR}/gallery)
 set(TESSELLUM_GALLERY_VIEWS ${CMAKE_CURRENT_LIST_DIR}/views.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESSELLUM_GALLERY_VIEWS})
 
-# Pictures are written with relative names from their folder: under Wine a Unix
-# absolute path is no path that Windows' file functions understand.
+# Pictures are written with relative names from their folder, as the page's
+# commands name them.
 function(tessellum_render_gallery target folder size)
   file(STRINGS ${TESSELLUM_GALLERY_VIEWS} lines REGEX "^[^#]")
   set(pictures)
@@ -43,11 +43,15 @@ function(tessellum_render_gallery target folder size)
 endfunction()
 
 tessellum_render_gallery(gallery ${TESSELLUM_GALLERY_DIR} 800x600)
+# The release zip's page beside it, outside the gallery's folder: it shows no
+# commands, since the zip holds no tools.
+set(TESSELLUM_PACKAGE_GALLERY_PAGE ${CMAKE_BINARY_DIR}/gallery-package/index.html)
 add_custom_command(
-  OUTPUT ${TESSELLUM_GALLERY_DIR}/index.html ${TESSELLUM_GALLERY_DIR}/catalogue.json
+  OUTPUT ${TESSELLUM_GALLERY_DIR}/index.html ${TESSELLUM_GALLERY_DIR}/catalogue.json ${TESSELLUM_PACKAGE_GALLERY_PAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/gallery_page.py
           --views ${TESSELLUM_GALLERY_VIEWS} --folder ${TESSELLUM_GALLERY_DIR} --size 800x600
           --maker "${TESSELLUM_MAKER_NAME}" --maker-url ${TESSELLUM_MAKER_URL}
+          --package-page ${TESSELLUM_PACKAGE_GALLERY_PAGE}
           -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tessellum-info> --json ${TESSELLUM_MODULE_FILE}
   WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
   DEPENDS tessellum-info Tessellum ${gallery_PICTURES} ${CMAKE_SOURCE_DIR}/scripts/gallery_page.py

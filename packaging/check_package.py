@@ -4,8 +4,9 @@ install note, the licence and the gallery; the DLL without debug information
 or symbols but with a link to the debug file kept beside the build, and still
 loading with every formula of its catalogue; every text file with CR LF line
 ends; the install note naming each formula and label that the catalogue gives,
-and the version; the gallery page showing every picture with the command that
-renders it (run again here, it gives the same bytes) and a link to the maker.
+and the version; the gallery page showing every picture, naming only files the
+zip holds, and linking the maker; each picture carrying the command that
+renders it (run again here, it gives the same bytes).
 
 usage: check_package.py ZIP BUILD-DLL VERSION OBJDUMP MAKER-URL LAUNCHER... INFO RENDER
 """
@@ -124,25 +125,51 @@ if built:
               f"INSTALL.txt does not show {entry['name']} with {entry['equationLabel']}")
 check(f"file version {version}" in note, "INSTALL.txt does not say how to read the version")
 
-# The page: pictures that wrap and shrink with the window, and under each
-# picture the command that renders it, which renders it byte for byte.
+# The page names only what the zip holds: every link and picture is a file of
+# the zip or a web address, and no tool of the build is mentioned.  It shows
+# every picture, and each picture carries the command that renders it again,
+# byte for byte.
 with open(os.path.join(stage, root, "gallery", "index.html"), encoding="utf-8") as text:
     page = text.read()
-check("flex-wrap: wrap" in page and "width: 100%" in page and 'name="viewport"' in page,
-      "the page's pictures do not wrap and shrink")
+check('name="viewport"' in page, "the page does not fit itself to a phone's screen")
 check(f'<a href="{html.escape(maker_url)}">' in page, "the page does not link the maker's address")
-commands = [html.unescape(c).split() for c in re.findall(r"<code>(tessellum-render [^<]*)</code>", page)]
-shown = sorted(c[c.index("--output") + 1] for c in commands if "--output" in c)
-check(shown == sorted(os.path.basename(p) for p in pictures), f"the page's commands render {shown}")
+members = {name[len(root + "gallery/"):] for name in names if name.startswith(root + "gallery/")}
+targets = [html.unescape(t) for t in re.findall(r'(?:href|src)="([^"]*)"', page)]
+check(all(t in members or re.match(r"https?://", t) for t in targets),
+      f"the page links what the zip lacks: {[t for t in targets if t not in members and not re.match('https?://', t)]}")
+tools = re.findall(r"tessellum-(?:render|info)|\.exe\b", page)
+check(not tools, f"the page names tools the zip lacks: {sorted(set(tools))}")
+shown = sorted(html.unescape(t) for t in re.findall(r'<img src="([^"]*)"', page))
+check(shown == sorted(os.path.basename(p) for p in pictures), f"the page shows {shown}")
+
+
+def carried_command(picture):
+    """The words of the command a picture carries, from its "Tessellum command" text."""
+    with open(picture, "rb") as png:
+        data = png.read()
+    at = 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        keyword, _, text = data[at + 8:at + 8 + length].partition(b"\0")
+        if kind == b"tEXt" and keyword == b"Tessellum command":
+            return text.decode("latin-1").split()
+        at += 12 + length
+    return []
+
+
 again = os.path.join(os.path.dirname(build_dll), "package_gallery_check")
 os.makedirs(again, exist_ok=True)
-for words in commands:
-    picture = words[words.index("--output") + 1]
-    status = subprocess.run(render + words[1:] + ["--quiet"], cwd=again, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL).returncode
-    with open(os.path.join(stage, root, "gallery", picture), "rb") as zipped_picture:
-        same = status == 0 and open(os.path.join(again, picture), "rb").read() == zipped_picture.read()
-    check(same, f"'{' '.join(words)}' does not render the zipped {picture} (status {status})")
+for name in pictures:
+    picture = os.path.join(stage, name)
+    words = carried_command(picture)
+    check(words[:1] == ["tessellum-render"], f"{name} carries no tessellum-render command")
+    if words[:1] != ["tessellum-render"]:
+        continue
+    status = subprocess.run(render + words[1:] + ["--quiet", "--output", "again.png"], cwd=again,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL).returncode
+    with open(picture, "rb") as zipped_picture:
+        same = status == 0 and open(os.path.join(again, "again.png"), "rb").read() == zipped_picture.read()
+    check(same, f"'{' '.join(words)}', which {name} carries, does not render it (status {status})")
 shutil.rmtree(again, ignore_errors=True)
 
 for failure in failures:

@@ -1,5 +1,6 @@
 # package-win32: Tessellum-<version>-win32.zip with the DLL, the install note,
-# the licence and the gallery as this build renders it through the DLL.  The
+# the licence and the gallery as this build renders it through the DLL, with
+# the page that names only what the zip holds.  The
 # zipped DLL carries no debug information or symbols; Tessellum.dll.debug beside the
 # build's DLL keeps it, and the zipped DLL names it (a debug link), so that a
 # debugger given both finds the one for the other.  Both keep the build's PE
@@ -40,11 +41,11 @@ add_custom_command(
           --catalogue ${TESSELLUM_GALLERY_DIR}/catalogue.json
           --install ${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in ${stage}/INSTALL.txt
           --copy ${CMAKE_SOURCE_DIR}/LICENSE ${stage}/LICENSE
-          --copy ${TESSELLUM_GALLERY_DIR}/index.html ${stage}/gallery/index.html
+          --copy ${TESSELLUM_PACKAGE_GALLERY_PAGE} ${stage}/gallery/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${gallery_pictures} ${stage}/gallery
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_zip.py ${TESSELLUM_PACKAGE_ZIP} ${TESSELLUM_PACKAGE_NAME}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging
-  DEPENDS Tessellum gallery ${gallery_pictures} ${TESSELLUM_GALLERY_DIR}/index.html
+  DEPENDS Tessellum gallery ${gallery_pictures} ${TESSELLUM_PACKAGE_GALLERY_PAGE}
           ${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in ${CMAKE_CURRENT_LIST_DIR}/stage_text.py
           ${CMAKE_CURRENT_LIST_DIR}/make_zip.py ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Packing ${TESSELLUM_PACKAGE_NAME}.zip"

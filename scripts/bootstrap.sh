@@ -5,6 +5,7 @@ set -euo pipefail
 
 # The command that proves each tool is present, and the package that brings it.
 # wine32:i386 is the 32-bit half of Wine; without it no i386 module runs.
+# Chromium, its driver and Selenium show the gallery's page in a real browser.
 declare -A probe_for=(
   [g++-mingw-w64-i686]="command -v i686-w64-mingw32-g++-posix"
   [binutils-mingw-w64-i686]="command -v i686-w64-mingw32-windres"
@@ -28,6 +29,9 @@ declare -A probe_for=(
   [zip]="command -v zip"
   [python3]="command -v python3"
   [python3-pefile]="/usr/bin/python3 -c 'import pefile'"
+  [chromium]="command -v chromium"
+  [chromium-driver]="command -v chromedriver"
+  [python3-selenium]="/usr/bin/python3 -c 'import selenium'"
 )
 
 missing=()

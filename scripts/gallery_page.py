@@ -2,14 +2,17 @@
 """Writes the gallery page: each formula's name, equation label and description
 as the module's catalogue gives them (read through tessellum-info --json), and
 the pictures that gallery/views.txt lists for it, each with its view's
-parameters and the command that renders it.  The pictures sit side by side
-where the window is wide enough and shrink to its width where it is not.
+parameters.  The pictures stand side by side where the window is wide enough
+and one above the other, as wide as the screen, where it is not.
 
 usage: gallery_page.py --views VIEWS --folder FOLDER --size WxH --maker NAME
-                       --maker-url URL -- INFO-COMMAND...
+                       --maker-url URL [--package-page PAGE] -- INFO-COMMAND...
 
 The info command's output is kept as FOLDER/catalogue.json; the page is
-FOLDER/index.html.  Every text from the module is HTML-escaped.
+FOLDER/index.html, where each picture also shows the tessellum-render command
+that renders it.  --package-page writes a second page for the release zip,
+which holds the pictures but none of the tools: it names only what the zip
+holds.  Every text from the module is HTML-escaped.
 """
 import argparse
 import html
@@ -60,39 +63,65 @@ def command(view, size):
 def parameters(view):
     """The view's parameters as a reader wants them: the defaults said in words."""
     if view["centre"] == "-":
-        frame = "the whole figure with a 5% margin (tessellum-render's default view)"
+        frame = "the whole figure with a 5% margin"
     else:
-        frame = f"centre {view['centre']}, width {view['width']}"
+        frame = f"centre {view['centre'].replace(',', ', ')}; width {view['width']}"
     return f"{frame}; iteration limit {view['iterations']}; colour speed {view['speed']}"
 
 
-def picture_html(view, size):
+def picture_html(view, size, with_commands):
     title, file = html.escape(view["title"]), html.escape(view["file"])
-    return (f'      <figure><a href="{file}"><img src="{file}" alt="{title}"></a>\n'
-            f"        <figcaption><strong>{title}</strong><br>{html.escape(parameters(view))}<br>\n"
-            f"          <code>{html.escape(command(view, size))}</code></figcaption></figure>\n")
+    width, height = size.split("x")
+    caption = f"<strong>{title}</strong><span class=\"view\">{html.escape(parameters(view))}</span>"
+    if with_commands:
+        caption += f"<code>{html.escape(command(view, size))}</code>"
+    return (f'      <figure><a href="{file}"><img src="{file}" width="{width}" height="{height}" alt="{title}"></a>\n'
+            f"        <figcaption>{caption}</figcaption></figure>\n")
 
 
-STYLE = """body { font-family: sans-serif; margin: 2em auto; padding: 0 1em; max-width: 1700px; }
-.pictures { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }
-figure { margin: 0; flex: 1 1 400px; max-width: 800px; min-width: 0; }
-img { display: block; width: 100%; height: auto; }
-figcaption { font-size: 90%; margin-top: 0.3em; overflow-wrap: anywhere; }
-code { font-size: 95%; }
+STYLE = """:root { color-scheme: dark; }
+* { box-sizing: border-box; }
+body { margin: 0; background: #10141c; color: #e4e7ec;
+       font: 17px/1.55 system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; }
+header, section, footer { max-width: 1440px; margin: 0 auto; padding: 0 clamp(12px, 4vw, 40px); }
+header { padding-top: 2rem; padding-bottom: 1rem; }
+h1 { font-size: clamp(1.7rem, 5vw, 2.6rem); margin: 0 0 0.4rem; letter-spacing: 0.02em; }
+h2 { font-size: clamp(1.3rem, 3.5vw, 1.8rem); margin: 2.2rem 0 0.2rem; }
+p, blockquote { max-width: 70ch; }
+blockquote { margin: 0.8rem 0 1.2rem; padding: 0 0 0 1rem; border-left: 3px solid #2a6f97; color: #c5cad3; }
+a { color: #8ecae6; }
+.label { color: #9aa3b2; margin: 0; }
+.pictures { display: grid; grid-template-columns: repeat(auto-fit, minmax(min(100%, 440px), 1fr)); gap: 1.5rem; }
+figure { margin: 0; min-width: 0; }
+img { display: block; width: 100%; height: auto; border-radius: 6px; background: #000; }
+figcaption { margin-top: 0.5rem; font-size: 0.9rem; overflow-wrap: anywhere; }
+figcaption strong, figcaption .view { display: block; }
+figcaption .view { color: #9aa3b2; }
+code { display: block; margin-top: 0.35rem; padding: 0.4rem 0.6rem; border-radius: 4px; background: #1b2230;
+       font-size: 0.85rem; overflow-wrap: anywhere; }
+footer { margin-top: 3rem; padding-top: 1rem; padding-bottom: 2rem; border-top: 1px solid #273042; color: #9aa3b2; }
 """
 
 
-def page(catalogue, views, size, maker, maker_url):
+def page(catalogue, views, size, maker, maker_url, with_commands):
+    if with_commands:
+        intro = (f"What {html.escape(catalogue['module'])} draws, rendered by tessellum-render through the "
+                 "module's CalcPointFloat, one count per pixel centre.  The command under each picture renders "
+                 "it again, byte for byte; the picture carries it too, and "
+                 "<code class=\"inline\">tessellum-render --from PICTURE</code> reads it back.")
+    else:
+        intro = ("What Tessellum.dll draws: each picture holds one count per pixel centre, computed by the "
+                 "DLL's CalcPointFloat as a host computes it, with the view it shows written beneath.")
     parts = ["<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n",
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n",
-             f"<title>Tessellum gallery</title>\n<style>\n{STYLE}</style>\n</head>\n<body>\n<h1>Tessellum gallery</h1>\n",
-             f"<p>What {html.escape(catalogue['module'])} draws, rendered by tessellum-render through the "
-             "module's CalcPointFloat, one count per pixel centre.  Each picture's command renders it again.</p>\n"]
+             f"<title>Tessellum gallery</title>\n<style>\n{STYLE}code.inline {{ display: inline; padding: 0.1rem "
+             "0.3rem; }\n</style>\n</head>\n<body>\n",
+             f"<header>\n<h1>Tessellum gallery</h1>\n<p>{intro}</p>\n</header>\n"]
     for entry in catalogue["formulas"]:
         if entry["name"] is None:
             continue
         parts.append(f"<section>\n  <h2>{entry['formula']}: {html.escape(entry['name'])}</h2>\n")
-        parts.append(f"  <p>Equation label <code>{html.escape(entry['equationLabel'] or '')}</code></p>\n")
+        parts.append(f"  <p class=\"label\">Equation label {html.escape(entry['equationLabel'] or '')}</p>\n")
         parts.append("  <blockquote>\n")
         for paragraph in paragraphs(entry["description"] or ""):
             # The maker's address, where a description gives it, is a link.
@@ -100,7 +129,7 @@ def page(catalogue, views, size, maker, maker_url):
                 html.escape(maker_url), f'<a href="{html.escape(maker_url)}">{html.escape(maker_url)}</a>')
             parts.append(f"    <p>{linked}</p>\n")
         parts.append("  </blockquote>\n  <div class=\"pictures\">\n")
-        parts.extend(picture_html(view, size) for view in views if view["formula"] == entry["formula"])
+        parts.extend(picture_html(view, size, with_commands) for view in views if view["formula"] == entry["formula"])
         parts.append("  </div>\n</section>\n")
     parts.append(f'<footer><p>Made by {html.escape(maker)}: <a href="{html.escape(maker_url)}">'
                  f"{html.escape(maker_url)}</a></p></footer>\n")
@@ -115,6 +144,7 @@ def main():
     parser.add_argument("--size", required=True)
     parser.add_argument("--maker", required=True)
     parser.add_argument("--maker-url", required=True)
+    parser.add_argument("--package-page")
     parser.add_argument("info_command", nargs="+")
     arguments = parser.parse_args()
 
@@ -125,8 +155,13 @@ def main():
     for view in views:
         if view["formula"] not in known:
             sys.exit(f"gallery_page.py: {view['file']} shows formula {view['formula']}, which the module lacks")
-    with open(os.path.join(arguments.folder, "index.html"), "w", encoding="utf-8") as out:
-        out.write(page(catalogue, views, arguments.size, arguments.maker, arguments.maker_url))
+    pages = [(os.path.join(arguments.folder, "index.html"), True)]
+    if arguments.package_page:
+        pages.append((arguments.package_page, False))
+    for path, with_commands in pages:
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(page(catalogue, views, arguments.size, arguments.maker, arguments.maker_url, with_commands))
 
 
 if __name__ == "__main__":

@@ -129,7 +129,7 @@ with open(os.path.join(folder, "wide.dll"), "wb") as wide:
     wide.write(b"MZ" + bytes(58) + struct.pack("<I", 64) + b"PE\0\0" + struct.pack("<H", 0x8664) + bytes(400))
 os.makedirs(os.path.join(folder, "a-folder"), exist_ok=True)
 error_cases = [(["--bogus"], "unknown option '--bogus'"), (["a", "b"], "unexpected argument 'b'"),
-               ([os.path.join(folder, "a-folder")], "it is a folder")]
+               ([os.path.join(folder, "a-folder")], "it is a folder"), ([""], "MODULE needs a file name, not ''")]
 if is_dll:
     error_cases.append(([os.path.join(folder, "wide.dll")], "a 64-bit (x86-64) module"))
 for arguments, expected in error_cases:
@@ -143,6 +143,16 @@ wide = [line for line in said.splitlines() if len(line.rstrip("\r")) > 80]
 check(status == 0 and "--version" in said and not wide, f"--help: status {status}, lines over 80 columns {wide}")
 status, said = run(command[:-1] + ["--version"], "version.txt")
 check(status == 0 and said.strip() == f"tessellum-info {project_version}", f"--version said {said!r}")
+
+# Standard output on a full device: every kind of output ends with status 1
+# and one line that says so, instead of status 0 and nothing written.
+for arguments in ([], ["--json"], ["--help"], ["--version"]):
+    with open("/dev/full", "wb") as full, open(os.path.join(folder, "full.stderr"), "wb") as errors:
+        status = subprocess.run(command + arguments, stdout=full, stderr=errors, stdin=subprocess.DEVNULL).returncode
+    with open(os.path.join(folder, "full.stderr"), encoding="utf-8") as errors:
+        said = errors.read().splitlines()
+    check(status == 1 and len(said) == 1 and "tessellum-info: writing standard output failed" in said[0],
+          f"{arguments} to a full device: status {status}, said {said}")
 
 # In a folder named outside any ANSI code page, beside its module, the
 # program finds the module and names it as it is.

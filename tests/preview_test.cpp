@@ -20,6 +20,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "windows_text.h"
 #endif
 #if defined(__linux__)
 #include <pthread.h>
@@ -31,7 +33,8 @@
 #include "colour_map.h"
 #include "figures.h"
 #include "image_files.h"
-#include "pending_file.h"
+#include "output_file.h"
+#include "progress_report.h"
 #include "render_counts.h"
 #include "render_options.h"
 #include "view.h"
@@ -174,17 +177,21 @@ TEST(RenderOptions, ReadsEachOptionInBothSpellings) {
 
 // The conventions a user expects of options: '=' after either name, a value
 // attached to a short name, short flags together, '--' ending the options, a
-// sign on whole numbers as on decimal ones, --version.
+// sign on whole numbers as on decimal ones, counts written as any number may
+// be (hexadecimal, an exponent), --version.
 TEST(RenderOptions, FollowTheUsualConventions) {
   struct Case {
     std::vector<std::string> arguments;
     int32_t iterations;
     int32_t width;
+    int32_t threads;
   } const cases[] = {
-      {{"-f=2", "-s640x480", "-i=7"}, 7, 640},
-      {{"--formula=2", "-s", "640x480", "-i", "+7"}, 7, 640},
-      {{"-qf", "2", "--size=640x480", "--iterations", "7", "--"}, 7, 640},
-      {{"-f", "2", "-i7", "-s", "+640x+480"}, 7, 640},
+      {{"-f=2", "-s640x480", "-i=7"}, 7, 640, 1},
+      {{"--formula=2", "-s", "640x480", "-i", "+7"}, 7, 640, 1},
+      {{"-qf", "2", "--size=640x480", "--iterations", "7", "--"}, 7, 640, 1},
+      {{"-f", "2", "-i7", "-s", "+640x+480"}, 7, 640, 1},
+      {{"-f", "2", "-i", "0x10", "-s", "640x480", "-t", "0x4"}, 16, 640, 4},
+      {{"-f", "2", "-i", "1.6e1", "-s", "640x480", "-t", "4.0"}, 16, 640, 4},
   };
   for (const Case& c : cases) {
     RenderOptions options;
@@ -193,11 +200,44 @@ TEST(RenderOptions, FollowTheUsualConventions) {
     EXPECT_EQ(options.formula, "2");
     EXPECT_EQ(options.maxIterations, c.iterations);
     EXPECT_EQ(options.size.width, c.width);
+    EXPECT_EQ(options.threads, c.threads);
   }
   RenderOptions options;
   std::string error;
   ASSERT_TRUE(ParseRenderOptions({"--version"}, 1, options, error)) << error;
   EXPECT_TRUE(options.version);
+}
+
+// The command a picture carries reads back as the options that made it.
+TEST(RenderOptions, ReadTheCommandThatRenderCommandWrites) {
+  RenderOptions given;
+  std::string error;
+  ASSERT_TRUE(ParseRenderOptions({"-f", "apollo", "--radii", "1,0.8,0.5", "--gradient", "000000,ffffff",
+                                  "--limit-colour", "ff0000"},
+                                 1, given, error))
+      << error;
+  const View view{-0.1, 1.0 / 3.0, 1e-300};
+  const std::string command = RenderCommand(2, ImageSize{64, 48}, view, 40, given, 0.7);
+  EXPECT_EQ(command.rfind("tessellum-render ", 0), 0u) << command;
+  std::vector<std::string> words;
+  for (size_t start = command.find(' ') + 1, end; start != 0; start = end + 1) {
+    end = command.find(' ', start);
+    words.push_back(command.substr(start, end - start));
+    if (end == std::string::npos) break;
+  }
+  RenderOptions read;
+  ASSERT_TRUE(ParseRenderOptions(words, 1, read, error)) << error << " in " << command;
+  EXPECT_EQ(read.formula, "2");
+  EXPECT_EQ(read.size.width, 64);
+  EXPECT_EQ(read.size.height, 48);
+  EXPECT_EQ(read.centre->x, view.centreX);
+  EXPECT_EQ(read.centre->y, view.centreY);
+  EXPECT_EQ(read.viewWidth, view.width);
+  EXPECT_EQ(read.maxIterations, 40);
+  EXPECT_EQ(read.radii, given.radii);
+  EXPECT_EQ(read.gradient, given.gradient);
+  EXPECT_EQ(read.speed, 0.7);
+  EXPECT_EQ(read.limitColour, given.limitColour);
 }
 
 TEST(RenderOptions, RefusesEmptyFileNamesAndValuesOfFlags) {
@@ -217,6 +257,12 @@ TEST(RenderOptions, RefusesEmptyFileNamesAndValuesOfFlags) {
       {{"-f", "0", "--", "-q"}, "unexpected argument '-q'"},
       {{"-f", "0", "--speed", "1.7976931348623157e308"}, "--speed '1.7976931348623157e308' is not a number"},
       {{"-f", "0", "--threads", "257"}, "--threads '257' is not a whole number from 1 to 256"},
+      {{"-f", "0", "--threads", "0x101"}, "--threads '0x101' is not a whole number from 1 to 256"},
+      {{"-f", "0", "-i", "7.5"}, "--iterations '7.5' is not a whole number"},
+      {{"-f", "0", "-i", "0x"}, "--iterations '0x' is not a whole number"},
+      {{"-f", "0", "-i", "inf"}, "--iterations 'inf' is not a whole number"},
+      // The "x" of WxH: no hexadecimal sides.
+      {{"-f", "0", "-s", "0x10x0x10"}, "--size '0x10x0x10' is not WIDTHxHEIGHT"},
   };
   for (const Case& c : cases) {
     RenderOptions options;
@@ -331,9 +377,9 @@ TEST(RenderCounts, EveryPixelGetsTheCountOfItsOwnCentreOnAnyNumberOfThreads) {
     int32_t lastReported = -1, lastTotal = 0;
     const Counts counts = RenderCounts(
         count, view, size, threads,
-        [&](int32_t done, int32_t total) {
-          lastReported = done;
-          lastTotal = total;
+        [&](const Progress& progress) {
+          lastReported = progress.done;
+          lastTotal = progress.total;
         },
         notCancelled);
     EXPECT_EQ(counts, expected) << threads << " threads";
@@ -357,13 +403,46 @@ TEST(RenderCounts, ShareTheRowsOfAPictureOfFewRowsAmongAllWorkers) {
       return static_cast<int32_t>(x * 100.0) * 1000 + static_cast<int32_t>(y * 100.0);
     };
     const View view{0.0, 0.0, 1.0};
-    const Counts counts = RenderCounts(count, view, size, 4, [](int32_t, int32_t) {}, notCancelled);
+    const Counts counts = RenderCounts(count, view, size, 4, [](const Progress&) {}, notCancelled);
     ASSERT_EQ(counts.size(), static_cast<size_t>(size.width * size.height));
     for (int32_t i = 0; i < size.width * size.height; ++i) {
       const PlanePoint centre = PixelCentre(view, size, i % size.width, i / size.width);
       EXPECT_EQ(counts[static_cast<size_t>(i)], count(centre.x, centre.y)) << i;
     }
     EXPECT_GE(workers.size(), 3u) << size.width << "x" << size.height << " on 4 workers";
+  }
+}
+
+// The parts of a picture are computed in an order spread over all of it: the
+// first tenth of the rows computed leaves no stretch of the picture longer
+// than twice its share untouched, so that the work done so far samples the
+// whole.  The listener hears of the time the rows took.
+TEST(RenderCounts, ComputeThePartsOfAPictureInAnOrderSpreadOverIt) {
+  for (const int32_t rows : {1000, 997, 64}) {
+    std::vector<int32_t> order;
+    const PointCounter count = [&order, rows](double, double y) {
+      // One column: the row is y's rank, from the top.
+      order.push_back(static_cast<int32_t>(std::lround((static_cast<double>(rows) - 1.0 - y) / 2.0)));
+      volatile int spin = 0;
+      for (int i = 0; i < 2000; ++i) spin = spin + i;
+      return 0;
+    };
+    Progress last;
+    const std::atomic<bool> notCancelled{false};
+    RenderCounts(count, View{0.0, 0.0, 2.0}, ImageSize{1, rows}, 1, [&last](const Progress& progress) { last = progress; },
+                 notCancelled);
+    ASSERT_EQ(order.size(), static_cast<size_t>(rows));
+    EXPECT_EQ(std::set<int32_t>(order.begin(), order.end()).size(), static_cast<size_t>(rows)) << "each row once";
+    std::vector<int32_t> first(order.begin(), order.begin() + rows / 10);
+    first.push_back(-1);
+    first.push_back(rows);
+    std::sort(first.begin(), first.end());
+    int32_t widest = 0;
+    for (size_t i = 1; i < first.size(); ++i) widest = std::max(widest, first[i] - first[i - 1]);
+    EXPECT_LE(widest, 2 * rows / (rows / 10)) << rows << " rows: a stretch of " << widest << " rows untouched by the first tenth";
+    EXPECT_EQ(last.done, last.total);
+    EXPECT_GT(last.doneSeconds, 0.0);
+    EXPECT_EQ(last.workers, 1);
   }
 }
 
@@ -376,7 +455,7 @@ TEST(RenderCounts, StopsWhenCancelled) {
     return 0;
   };
   const Counts counts =
-      RenderCounts(count, View{0, 0, 1}, ImageSize{10, 1000}, 4, [](int32_t, int32_t) {}, cancelled);
+      RenderCounts(count, View{0, 0, 1}, ImageSize{10, 1000}, 4, [](const Progress&) {}, cancelled);
   EXPECT_TRUE(counts.empty());
   EXPECT_LE(calls.load(), 4) << "each thread finishes at most its current point";
 }
@@ -384,7 +463,7 @@ TEST(RenderCounts, StopsWhenCancelled) {
 TEST(RenderWorkers, RenderOnePictureAfterAnotherAlsoAfterACancelledOne) {
   const PointCounter count = [](double x, double y) { return static_cast<int32_t>(x * 1000.0 + y * 7.0); };
   const std::atomic<bool> notCancelled{false};
-  const auto nothing = [](int32_t, int32_t) {};
+  const auto nothing = [](const Progress&) {};
   struct Picture {
     View view;
     ImageSize size;
@@ -444,7 +523,7 @@ std::set<int> ThreadProcessors() {
 TEST(RenderWorkers, KeepToAProcessorEachWhenTheyAreAsManyAsTheProcessors) {
   const std::set<int> allowed = ThreadProcessors();
   const std::atomic<bool> notCancelled{false};
-  const auto nothing = [](int32_t, int32_t) {};
+  const auto nothing = [](const Progress&) {};
   const int32_t processorCount = static_cast<int32_t>(allowed.size());
   for (const int32_t threads : {1, 2, processorCount, processorCount + 1}) {
     const bool pinned = threads > 1 && threads == processorCount;
@@ -473,111 +552,152 @@ TEST(RenderWorkers, KeepToAProcessorEachWhenTheyAreAsManyAsTheProcessors) {
 }
 #endif
 
+// A UTF-8 name as a path, which reaches any name under Windows too.
+std::filesystem::path PathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
 std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+bool Exists(const std::string& path) { return std::filesystem::exists(PathOf(path)); }
 
-// Files in the current folder: under Wine, relative names are the ones that
-// both sides understand.
-TEST(PendingFile, AppearsOnlyWhenCommittedAndThenReplacesTheOldFile) {
-  const std::string path = "pending_file_test.out";
-  std::remove(path.c_str());
-  {
-    std::FILE* old = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(old, nullptr);
-    std::fputs("old", old);
-    std::fclose(old);
+// The names in a folder, sorted.
+std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.insert(std::string(name.begin(), name.end()));
   }
-
-  std::string error;
-  {
-    PendingFile abandoned;
-    ASSERT_TRUE(abandoned.Open(path, error)) << error;
-    std::fputs("partial", abandoned.Stream());
-  }
-  EXPECT_EQ(Contents(path), "old") << "an abandoned file leaves the old one alone";
-
-  PendingFile finished;
-  ASSERT_TRUE(finished.Open(path, error)) << error;
-  std::fputs("new", finished.Stream());
-  EXPECT_EQ(Contents(path), "old") << "not before the commit";
-  ASSERT_TRUE(finished.Commit(error)) << error;
-  EXPECT_EQ(Contents(path), "new");
-  std::remove(path.c_str());
+  return names;
 }
 
-TEST(PendingFile, RefusesFoldersAndMissingFolders) {
+// A folder of its own, emptied, in the current folder: under Wine, relative
+// names are the ones that both sides understand.
+std::string EmptyFolder(const std::string& name) {
+  std::filesystem::remove_all(name);
+  std::filesystem::create_directory(name);
+  return name + "/";
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+// A new file has no name until Commit gives it one; an existing file keeps
+// what it had until Commit overwrites it.  An output given up leaves nothing,
+// and the old file as it was.
+TEST(OutputFile, ANewFileAppearsAndAnExistingOneChangesOnlyAtCommit) {
+  const std::string folder = EmptyFolder("output_file_commit");
   std::string error;
-  PendingFile intoFolder;
+  {
+    OutputFile abandoned;
+    ASSERT_TRUE(abandoned.Open(folder + "new.png", error)) << error;
+    std::fputs("partial", abandoned.Stream());
+  }
+  EXPECT_TRUE(FolderNames(folder).empty()) << "an output given up leaves nothing";
+
+  OutputFile created;
+  ASSERT_TRUE(created.Open(folder + "new.png", error)) << error;
+  std::fputs("new", created.Stream());
+  ASSERT_TRUE(created.Finish(error)) << error;
+  EXPECT_FALSE(Exists(folder + "new.png")) << "not before the commit";
+  ASSERT_TRUE(created.Commit(error)) << error;
+  EXPECT_EQ(Contents(folder + "new.png"), "new");
+
+  WriteFile(folder + "old.png", "old");
+  {
+    OutputFile abandoned;
+    ASSERT_TRUE(abandoned.Open(folder + "old.png", error)) << error;
+    std::fputs("partial", abandoned.Stream());
+  }
+  EXPECT_EQ(Contents(folder + "old.png"), "old") << "an output given up leaves the old file alone";
+  OutputFile overwritten;
+  ASSERT_TRUE(overwritten.Open(folder + "old.png", error)) << error;
+  std::fputs("newer and longer", overwritten.Stream());
+  ASSERT_TRUE(overwritten.Finish(error)) << error;
+  EXPECT_EQ(Contents(folder + "old.png"), "old") << "not before the commit";
+  ASSERT_TRUE(overwritten.Commit(error)) << error;
+  EXPECT_EQ(Contents(folder + "old.png"), "newer and longer");
+  EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"new.png", "old.png"}));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(OutputFile, RefusesFoldersAndMissingFolders) {
+  std::string error;
+  OutputFile intoFolder;
   EXPECT_FALSE(intoFolder.Open(".", error));
   EXPECT_NE(error.find("folder"), std::string::npos) << error;
-  PendingFile intoNowhere;
+  OutputFile intoNowhere;
   EXPECT_FALSE(intoNowhere.Open("no-such-folder/picture.png", error));
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   EXPECT_FALSE(Exists("no-such-folder"));
 }
 
-// Names of 250 bytes and names outside any ANSI code page: the temporary
-// name stays within the system's limit, and two outputs whose names begin
-// alike get temporary names of their own.
-TEST(PendingFile, TakesLongNamesAndNamesOfAnyScript) {
+// Names of 250 bytes and names outside any ANSI code page, two outputs whose
+// names begin alike among them: each takes its own name, and a withdrawn one
+// is gone.
+TEST(OutputFile, TakesLongNamesAndNamesOfAnyScript) {
+  const std::string folder = EmptyFolder("output_file_names");
   const std::string stem(246, 'l');
-  for (const std::string& path : {stem + ".png", std::string("\xe6\x97\xa5\xe6\x9c\xac-\xc3\xbc.png")}) {
+  for (const std::string& name : {stem + ".png", std::string("\xe6\x97\xa5\xe6\x9c\xac-\xc3\xbc.png")}) {
     std::string error;
-    PendingFile picture, counts;
-    ASSERT_TRUE(picture.Open(path, error)) << error;
-    ASSERT_TRUE(counts.Open(path + "x", error)) << error;
-    EXPECT_NE(picture.TemporaryPath(), counts.TemporaryPath());
-    EXPECT_LE(picture.TemporaryPath().size(), 255u);
+    OutputFile picture, counts;
+    ASSERT_TRUE(picture.Open(folder + name, error)) << error;
+    ASSERT_TRUE(counts.Open(folder + name + "x", error)) << error;
+    EXPECT_FALSE(picture.SameAs(counts));
     std::fputs("picture", picture.Stream());
+    std::fputs("counts", counts.Stream());
     ASSERT_TRUE(picture.Commit(error)) << error;
+    ASSERT_TRUE(counts.Commit(error)) << error;
+    EXPECT_EQ(Contents(folder + name), "picture");
+    EXPECT_EQ(Contents(folder + name + "x"), "counts");
     picture.Withdraw();
-    std::FILE* reopened = std::fopen(path.c_str(), "rb");
-    EXPECT_EQ(reopened, nullptr) << "withdrawn";
-    if (reopened != nullptr) std::fclose(reopened);
+    EXPECT_FALSE(Exists(folder + name)) << "withdrawn";
+    EXPECT_EQ(FolderNames(folder).size(), 1u);
+    std::filesystem::remove(PathOf(folder + name + "x"));
   }
   std::string error;
-  PendingFile tooLong;
-  EXPECT_FALSE(tooLong.Open(std::string(256, 'n'), error));
+  OutputFile tooLong;
+  EXPECT_FALSE(tooLong.Open(folder + std::string(256, 'n'), error));
   EXPECT_NE(error.find("too long"), std::string::npos) << error;
+  std::filesystem::remove_all(folder);
 }
 
 // A final name that cannot be taken when the file is complete: a folder made
 // there meanwhile, and under Windows a file another holder keeps open.  The
-// reason is the system's words, and the temporary file is gone.
-TEST(PendingFile, SaysWhyTheFinalNameCouldNotBeTaken) {
-  const std::string path = "taken_name_test";
+// reason is the system's words, and nothing of the output is left.
+TEST(OutputFile, SaysWhyTheFinalNameCouldNotBeTaken) {
+  const std::string folder = EmptyFolder("output_file_taken");
+  const std::string path = folder + "taken";
   std::string error;
   {
-    PendingFile pending;
+    OutputFile pending;
     ASSERT_TRUE(pending.Open(path, error)) << error;
     std::filesystem::create_directories(path + "/inside");
     EXPECT_FALSE(pending.Commit(error));
-    EXPECT_NE(error.find("cannot rename the finished file to 'taken_name_test': "), std::string::npos) << error;
-    EXPECT_FALSE(Exists(pending.TemporaryPath())) << pending.TemporaryPath();
+    EXPECT_NE(error.find("'" + path + "': "), std::string::npos) << error;
+    EXPECT_EQ(FolderNames(folder), std::set<std::string>{"taken"});
     std::filesystem::remove_all(path);
   }
 #if defined(_WIN32)
-  PendingFile pending;
+  OutputFile pending;
   ASSERT_TRUE(pending.Open(path, error)) << error;
-  const HANDLE held = CreateFileW(L"taken_name_test", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const HANDLE held = CreateFileW(host::Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(pending.Commit(error));
   CloseHandle(held);
-  std::filesystem::remove(path);
+  EXPECT_EQ(FolderNames(folder), std::set<std::string>{"taken"});
   // The system's words and then the number ("... being used by another
-  // process. (error 32)"; Wine says "Access denied. (error 5)"), not the
-  // number alone.
+  // process. (error 32)"), not the number alone.
   EXPECT_NE(error.find("': "), std::string::npos) << error;
   EXPECT_NE(error.find(". (error "), std::string::npos) << error;
   EXPECT_EQ(error.find("Windows error"), std::string::npos) << error;
 #endif
+  std::filesystem::remove_all(folder);
 }
 
-TEST(PendingFile, FindsOneFileUnderTwoNames) {
+TEST(OutputFile, FindsOneFileUnderTwoNames) {
   struct Case {
     const char* first;
     const char* second;
@@ -667,7 +787,7 @@ TEST(WritePng, EveryPixelReadsBackAsTheColourOfItsCount) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::string error;
-        EXPECT_TRUE(WritePng(file, counts, size, colours, limit, workers, [](int32_t, int32_t) {}, notCancelled,
+        EXPECT_TRUE(WritePng(file, counts, size, colours, limit, {}, workers, [](const Progress&) {}, notCancelled,
                              error))
             << error;
         std::fclose(file);
@@ -688,6 +808,38 @@ TEST(WritePng, EveryPixelReadsBackAsTheColourOfItsCount) {
   }
 }
 
+// The texts go ahead of the image data, each a tEXt chunk with a valid CRC,
+// and read back as written; a file that is no PNG has none to read.
+TEST(WritePng, CarriesTextsThatReadBack) {
+  const ImageSize size{5, 4};
+  const Counts counts(20, 3);
+  const std::vector<PngText> texts = {{"Title", "Apollo Circles"},
+                                      {"Tessellum command", "tessellum-render --formula 2 --size 5x4"}};
+  RenderWorkers workers(2);
+  const std::atomic<bool> notCancelled{false};
+  const std::string path = "texts_test.png";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::string error;
+  EXPECT_TRUE(WritePng(file, counts, size, ColourMap({{0, 0, 0}, {9, 9, 9}}, 1.0, {}), 25, texts, workers,
+                       [](const Progress&) {}, notCancelled, error))
+      << error;
+  std::fclose(file);
+  const DecodedPng png = DecodePng(Contents(path));
+  ASSERT_EQ(png.pixels.size(), 60u) << "every chunk's CRC holds";
+  EXPECT_EQ(std::vector<std::string>(png.chunkTypes.begin(), png.chunkTypes.begin() + 4),
+            (std::vector<std::string>{"IHDR", "tEXt", "tEXt", "IDAT"}));
+  std::vector<PngText> read;
+  ASSERT_TRUE(ReadPngTexts(path, read, error)) << error;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].keyword, "Title");
+  EXPECT_EQ(read[1].text, texts[1].text);
+  WriteFile(path, "not a picture");
+  EXPECT_FALSE(ReadPngTexts(path, read, error));
+  EXPECT_NE(error.find("no PNG"), std::string::npos) << error;
+  std::remove(path.c_str());
+}
+
 // Ctrl-C while the picture is written: the bands stop and nothing is said.
 TEST(WritePng, StopsWhenCancelledAndSaysNoError) {
   RenderWorkers workers(3);
@@ -697,8 +849,8 @@ TEST(WritePng, StopsWhenCancelledAndSaysNoError) {
   std::FILE* file = std::fopen("cancelled_png_test.png", "wb");
   ASSERT_NE(file, nullptr);
   std::string error = "before";
-  EXPECT_FALSE(WritePng(file, counts, size, ColourMap({{0, 0, 0}, {9, 9, 9}}, 1.0, {}), 25, workers,
-                        [](int32_t, int32_t) {}, cancelled, error));
+  EXPECT_FALSE(WritePng(file, counts, size, ColourMap({{0, 0, 0}, {9, 9, 9}}, 1.0, {}), 25, {}, workers,
+                        [](const Progress&) {}, cancelled, error));
   EXPECT_EQ(error, "");
   std::fclose(file);
   std::remove("cancelled_png_test.png");
@@ -717,9 +869,9 @@ TEST(WriteCounts, StopsWhenCancelledAndTellsItsProgress) {
     int32_t lastDone = -1, lastTotal = 0;
     const bool written = WriteCounts(
         file, counts, size,
-        [&](int32_t done, int32_t total) {
-          lastDone = done;
-          lastTotal = total;
+        [&](const Progress& progress) {
+          lastDone = progress.done;
+          lastTotal = progress.total;
         },
         cancelled, error);
     std::fclose(file);
@@ -734,23 +886,100 @@ TEST(WriteCounts, StopsWhenCancelledAndTellsItsProgress) {
   std::remove("counts_test.counts");
 }
 
-// The whole figure of Apollo Circles is the gap between its three starting
-// circles, placed as the formula places them: the circle that touches all
-// three inside the gap is centred at the origin.  With three equal radii the
-// gap is symmetric about the y axis, its corners the midpoints of the sides of
-// the centres' triangle: the lower one below the origin at the distance of the
-// triangle's inradius, the upper ones at half that height above, a radius to
-// either side.
+// The time left: the tasks not begun at the mean time of those done, and
+// what the tasks in progress still need of that mean, shared by the workers;
+// once all are begun, the longest rest; nothing before a fiftieth is done.
+TEST(ProgressReport, EstimatesTheTimeLeftFromTheWorkDone) {
+  struct Case {
+    Progress progress;
+    const char* left;
+  } const cases[] = {
+      {{0, 100, 0.0, {3.0, 3.0}, 2}, "estimating"},
+      {{1, 100, 2.0, {1.0}, 2}, "estimating"},              // less than a fiftieth
+      {{10, 100, 20.0, {1.0, 1.0, 1.0, 1.0}, 4}, "0:44 left"},  // (86 * 2 + 4 * 1) / 4
+      {{10, 100, 20.0, {5.0, 5.0, 5.0, 5.0}, 4}, "0:43 left"},  // tasks past the mean count as ending
+      {{8, 10, 8.0, {0.25, 1.5}, 2}, "0:01 left"},           // all begun: the longest rest, 0.75 s
+      {{4, 200, 400.0, {}, 1}, "5:26:40 left"},              // 196 * 100 s
+      {{100, 100, 80.0, {}, 4}, "0:00 left"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimeLeft(c.progress), c.left) << c.progress.done << " of " << c.progress.total;
+  }
+}
+
+// In a log, a line every ten seconds of a stage and one as it ends; nothing
+// for a stage that did not end; on a terminal, a bar redrawn in place and
+// cleared at the end.
+TEST(ProgressReport, WritesLinesForALogAndABarForATerminal) {
+  using std::chrono::seconds;
+  const ProgressReport::Clock::time_point start{};
+  std::string log;
+  ProgressReport lines(ProgressReport::Style::kLines, [&log](const std::string& text) { log += text; });
+  lines.Begin("computing", start);
+  for (int second = 1; second <= 25; ++second) {
+    lines.Show(Progress{4 * second, 100, 1.0 * second, {}, 1}, start + seconds(second));
+  }
+  lines.Finish(true, start + seconds(25));
+  EXPECT_EQ(log,
+            "tessellum-render: computing 40%, 0:10 so far, 0:15 left\n"
+            "tessellum-render: computing 80%, 0:20 so far, 0:05 left\n"
+            "tessellum-render: computing done in 0:25\n");
+  log.clear();
+  lines.Begin("writing", start);
+  lines.Show(Progress{1, 2, 11.0, {}, 1}, start + seconds(11));
+  lines.Finish(false, start + seconds(12));
+  EXPECT_EQ(log, "tessellum-render: writing 50%, 0:11 so far, 0:11 left\n") << "no end for a stage left undone";
+
+  std::string screen;
+  ProgressReport bar(ProgressReport::Style::kBar, [&screen](const std::string& text) { screen += text; });
+  bar.Begin("computing", start);
+  bar.Show(Progress{50, 100, 50.0, {}, 1}, start + seconds(1));
+  EXPECT_EQ(screen.substr(0, 60), "\rcomputing  [###############...............]  50%  0:50 left") << screen;
+  bar.Finish(true, start + seconds(2));
+  EXPECT_EQ(screen.substr(screen.size() - 2), " \r") << "the line is cleared";
+  EXPECT_EQ(screen.find('\n'), std::string::npos);
+
+  std::string nothing;
+  ProgressReport silent(ProgressReport::Style::kSilent, [&nothing](const std::string& text) { nothing += text; });
+  silent.Begin("computing", start);
+  silent.Show(Progress{1, 2, 20.0, {}, 1}, start + seconds(20));
+  silent.Finish(true, start + seconds(30));
+  EXPECT_EQ(nothing, "");
+}
+
+// Neighbouring pixels that show one point: a view finer than doubles resolve.
+TEST(PixelCentre, CountsTheDifferentPointsAViewShows) {
+  struct Case {
+    View view;
+    ImageSize size;
+    int32_t columns, rows;
+  } const cases[] = {
+      {{0.5, 0.5, 1.0}, {400, 300}, 400, 300},
+      {{0.5, 0.5, 1e-15}, {400, 300}, 14, 11},  // about 0.9 units in the last place a pixel... fewer
+      {{0.0, 0.0, 5e-324}, {400, 300}, 1, 1},   // a half pixel of 0
+      {{1e300, 0.0, 1.0}, {40, 30}, 1, 30},     // a unit is nothing beside 1e300
+  };
+  for (const Case& c : cases) {
+    const DistinctCentres distinct = DistinctPixelCentres(c.view, c.size);
+    EXPECT_EQ(distinct.columns, c.columns) << c.view.width;
+    EXPECT_EQ(distinct.rows, c.rows) << c.view.width;
+  }
+}
+
+// The whole figure of Apollo Circles is its three starting circles, placed as
+// the formula places them: the circle that touches all three inside their gap
+// is centred at the origin.  With three equal radii 1 the centres are the
+// corners of a triangle of side 2 about the origin, one above it at twice the
+// inradius 1/sqrt(3), two below at the inradius, 1 to either side: the
+// circles span 4 across and 2 + sqrt(3) from bottom to top, centred at
+// sqrt(3)/6.
 TEST(WholeFigureView, ApolloCirclesFollowTheRadii) {
   const ImageSize square{100, 100};
   const std::optional<View> equal = WholeFigureView(2, square, {1.0, 1.0, 1.0});
   ASSERT_TRUE(equal.has_value());
-  const double corner = 1.0 / std::sqrt(3.0);  // the inradius of a triangle of side 2
   EXPECT_NEAR(equal->centreX, 0.0, 1e-12);
-  // Corners at y = -corner and y = corner / 2, x at -0.5 and 0.5: a box 1
-  // wide and 1.5 * corner high.
-  EXPECT_NEAR(equal->centreY, -corner / 4, 1e-12);
-  EXPECT_NEAR(equal->width, 1.05, 1e-12);
+  EXPECT_NEAR(equal->centreY, std::sqrt(3.0) / 6, 1e-12);
+  EXPECT_NEAR(equal->width, 4 * 1.05, 1e-12);
 
   // Twice the radii, twice the frame; other radii, another frame.
   const std::optional<View> doubled = WholeFigureView(2, square, {2.0, 2.0, 2.0});
@@ -763,7 +992,7 @@ TEST(WholeFigureView, ApolloCirclesFollowTheRadii) {
   // A wide image takes the height, with the margin.
   const std::optional<View> wide = WholeFigureView(2, ImageSize{400, 100}, {1.0, 1.0, 1.0});
   ASSERT_TRUE(wide.has_value());
-  EXPECT_NEAR(wide->width, 1.5 * corner * 4 * 1.05, 1e-12);
+  EXPECT_NEAR(wide->width, (2 + std::sqrt(3.0)) * 4 * 1.05, 1e-12);
 
   EXPECT_FALSE(WholeFigureView(3, square, {1.0, 1.0, 1.0}).has_value());
   EXPECT_EQ(WholeFigureView(0, square, {})->width, 2.1);

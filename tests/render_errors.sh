@@ -84,6 +84,8 @@ check "unexpected argument 'stray'"     --formula 0 stray "${png[@]}"
 check "unexpected argument '-x'"        --formula 0 "${png[@]}" -- -x
 check "--quiet takes no value"          --formula 0 -q=1 "${png[@]}"
 check "cannot load out: it is a folder" --formula 0 --module out "${png[@]}"
+check "--from 'out/kept.png': it is no PNG file" --from out/kept.png "${png[@]}"
+check "--from 'out/none.png': "        --from out/none.png "${png[@]}"
 check "--speed '1.7976931348623157e308' is not a number above 0 and at most 1e+100" \
       --formula 0 --speed 1.7976931348623157e308 "${png[@]}"
 # A name one byte longer than a folder may hold: refused up front, with the
@@ -247,6 +249,61 @@ summary "centre -0.34,-0.24, width 3.3, limit 25, 1 thread, " --formula 2 --size
 summary ", 5 threads, "                       --formula 0 --size 40x3 --threads 5
 summary ", 3 threads, "                       --formula 0 --size 3x1 --threads 5
 summary "centre 0.1,-0.2, width 0.003, limit 7, 2 threads, " --formula 1 --size 9x9 -c 0.1,-0.2 -w 0.003 -i 7 -t 2
+
+# --progress where standard error is no terminal: a line as each stage ends,
+# no bar; without it, nothing.  A view finer than doubles resolve is warned
+# of in one line, and the picture made all the same.
+"${program[@]}" --formula 2 --size 80x60 --progress --quiet --output good/p.png </dev/null >stdout.txt 2>stderr.txt
+said=$(tr -d '\r' <stderr.txt | sed 's/ in 0:0[0-9]$/ in 0:0N/' | tr '\n' '|')
+[ "$said" = "tessellum-render: computing done in 0:0N|tessellum-render: writing done in 0:0N|" ] && [ ! -s stdout.txt ] ||
+  { failures=$((failures + 1)); echo "FAIL: --progress --quiet said '$said' and $(cat stdout.txt)"; }
+for view in "1e-15:its 400 columns show 14 different x and its 300 rows 11 different y" "1e-12:"; do
+  "${program[@]}" --formula 0 --size 400x300 --centre 0.5,0.5 --width "${view%%:*}" --quiet --output good/w.png \
+    </dev/null >stdout.txt 2>stderr.txt
+  status=$?
+  if [ -n "${view#*:}" ]; then
+    [ "$status" -eq 0 ] && [ "$(wc -l <stderr.txt)" -eq 1 ] && grep -qF "warning: the view is finer than doubles" stderr.txt &&
+      grep -qF "${view#*:}" stderr.txt && [ -f good/w.png ]
+  else
+    [ "$status" -eq 0 ] && [ ! -s stderr.txt ]
+  fi || { failures=$((failures + 1)); echo "FAIL: --width ${view%%:*}: status $status, said $(cat stderr.txt)"; }
+done
+
+# A picture carries the command that renders it again: --from renders the
+# same bytes, and options beside it change what they name.
+"${program[@]}" --formula 2 --size 64x48 --centre 0.1,-0.2 --width 0.3 --speed 0.7 --gradient 000000,ffffff \
+  --limit-colour ff0000 --iterations 40 --radii 1,0.8,0.5 --quiet --output good/first.png </dev/null >/dev/null 2>&1
+"${program[@]}" --from good/first.png --quiet --output good/again.png </dev/null >stdout.txt 2>stderr.txt
+cmp -s good/first.png good/again.png ||
+  { failures=$((failures + 1)); echo "FAIL: --from rendered another picture: $(cat stderr.txt)"; }
+"${program[@]}" --from good/first.png --size 32x24 --quiet --output good/small.png </dev/null >stdout.txt 2>stderr.txt
+[ "$(od -An -tx1 -j16 -N8 good/small.png | tr -d ' ')" = 0000002000000018 ] && ! cmp -s good/first.png good/small.png ||
+  { failures=$((failures + 1)); echo "FAIL: --from with --size 32x24: $(cat stderr.txt)"; }
+rm -f good/first.png good/again.png good/small.png
+
+# Standard output on a full device: --help, --version and the summary line
+# end with status 1 and one line that says so.  The picture, complete before
+# the summary, stays.
+for arguments in "--help" "--version" "--formula 0 --size 8x6 --output good/full.png"; do
+  read -ra words <<<"$arguments"
+  "${program[@]}" "${words[@]}" </dev/null >/dev/full 2>stderr.txt
+  status=$?
+  if [ "$status" -ne 1 ] || [ "$(wc -l <stderr.txt)" -ne 1 ] ||
+     ! grep -q "^tessellum-render: writing standard output failed" stderr.txt; then
+    failures=$((failures + 1))
+    echo "FAIL: $arguments to a full device: status $status, said $(cat stderr.txt)"
+  fi
+done
+[ -f good/full.png ] || { failures=$((failures + 1)); echo "FAIL: the picture went with the summary line"; }
+
+# Threads by default: as many as the processors that the CPU affinity mask
+# allows this process.
+if "${program[@]}" --formula 0 --size 8x6 --output good/s.png --quiet </dev/null >/dev/null 2>&1 &&
+   command -v taskset >/dev/null && [ "$(nproc --all)" -ge 2 ]; then
+  taskset -c 0-1 "${program[@]}" --formula 0 --size 40x30 --output good/s.png </dev/null >stdout.txt 2>stderr.txt
+  grep -qF ", 2 threads, " stdout.txt ||
+    { failures=$((failures + 1)); echo "FAIL: on two allowed processors: $(cat stdout.txt stderr.txt)"; }
+fi
 
 # The gallery's whole figures are what the renderer gives with no view and no
 # speed: the speed views.txt writes out for each is the renderer's default.
