@@ -20,6 +20,7 @@
 //   PieceBranched     the guard that computes as it is where MXCSR's control
 //                       bits are the default's, and switches elsewhere,
 //                       instead of the one that switches every time
+#include "branching_guard.h"
 #include "floating_point_environment.h"
 #include "tessellum.h"
 #include "thread_state.h"
@@ -33,18 +34,7 @@ int32_t Unguarded(Compute compute) {
 }
 #define InDefaultFloatingPointEnvironment export_pieces::Unguarded
 #elif defined(TESSELLUM_EXPORT_PIECE_Branched)
-template <typename Compute>
-int32_t Branched(Compute compute) {
-  uint32_t callerMxcsr;
-  fpenv::StoreMxcsr(callerMxcsr);
-  if ((callerMxcsr & fpenv::kMxcsrControlBits) == fpenv::kMxcsrDefault) return compute();
-  fpenv::LoadMxcsr(fpenv::kMxcsrDefaultInMemory);
-  int32_t count = compute();
-  __asm__ __volatile__("" : "+r"(count) : : "memory");
-  fpenv::LoadMxcsr(callerMxcsr);
-  return count;
-}
-#define InDefaultFloatingPointEnvironment export_pieces::Branched
+#define InDefaultFloatingPointEnvironment bench::BranchingGuard
 #elif defined(TESSELLUM_EXPORT_PIECE_StaticState)
 inline ThreadState* StaticState() {
   static ThreadState state;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "branching_guard.h"
 #include "floating_point_environment.h"
 #include "floating_point_states.h"
 #include "formula_table.h"
@@ -55,18 +56,7 @@ constexpr ThreadState kDelphiMxcsr{test::kDefaultState.x87Control, 0, test::kCur
 
 enum class Guard { kNone, kSwitching, kBranching };
 
-// The guard that leaves the default state as it is.
-template <typename Compute>
-int32_t BranchingGuard(Compute compute) {
-  uint32_t callerMxcsr;
-  fpenv::StoreMxcsr(callerMxcsr);
-  if ((callerMxcsr & fpenv::kMxcsrControlBits) == fpenv::kMxcsrDefault) return compute();
-  fpenv::LoadMxcsr(fpenv::kMxcsrDefaultInMemory);
-  int32_t count = compute();
-  __asm__ __volatile__("" : "+r"(count) : : "memory");
-  fpenv::LoadMxcsr(callerMxcsr);
-  return count;
-}
+using bench::BranchingGuard;
 
 // Nanoseconds per point, the best of `rounds` passes over all points, of
 // count(x, y, limit), the same routine bare and guarded.
