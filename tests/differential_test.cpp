@@ -354,6 +354,36 @@ TEST(Differential, SierpinskiSubnormalHeights) {
   }
 }
 
+// Views as deep as doubles resolve: grids one unit in the last place apart
+// about triangles 48 levels down random paths and about the start
+// triangle's lower-right corner.  From level 50 on, the rounding of the
+// apexes reaches the halves' widths, and the two lower halves' apexes come
+// within a few units of each other, where the far-right shortcut's bound
+// (lemma S7) and the written order of the halves decide.
+TEST(Differential, SierpinskiAtTheLimitOfDoubles) {
+  Comparison comparison("Sierpinski at the limit of doubles");
+  const auto grid = [&](double centreX, double centreY) {
+    const double ulp = std::nextafter(std::fabs(centreX), kInf) - std::fabs(centreX);
+    Grid(centreX, centreY, 48 * ulp, 48, 48,
+         [&](double x, double y) { comparison.Compare(SierpinskiTriangle, x, y, 5000); });
+  };
+  grid(2.0 - 0x1p-48, -kSqrt3 + 0x1p-49);
+  Random random(11);
+  for (int path = 0; path < 24; ++path) {
+    double apexX = 0.0, apexY = kSqrt3, width = 4.0, height = std::sqrt(12.0);
+    for (int level = 0; level < 48; ++level) {
+      const int step = random.Below(3);
+      if (step != 0) {
+        apexX = step == 1 ? apexX - width * 0.25 : apexX + width * 0.25;
+        apexY = apexY - height * 0.5;
+      }
+      width = width * 0.5;
+      height = height * 0.5;
+    }
+    grid(apexX, apexY - height * 0.5);
+  }
+}
+
 const ApolloRadii kApolloRadii[] = {
     kDefaultRadii, {1.0, 1.0, 1.0}, {0.5, 0.3, 0.2}, {2.0, 0.01, 1.0}, {1e3, 1.0, 0.5},
 };
