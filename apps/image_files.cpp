@@ -260,7 +260,9 @@ bool WriteCounts(FILE* stream, const Counts& counts, ImageSize size, const Progr
   for (int32_t row = 0; row < size.height; ++row) {
     if (cancelled.load()) return false;
     const int32_t* in = counts.data() + static_cast<size_t>(row) * static_cast<size_t>(size.width);
-    for (int32_t column = 0; column < size.width; ++column) AppendLittleEndian(bytes, static_cast<uint32_t>(in[column]));
+    for (int32_t column = 0; column < size.width; ++column) {
+      AppendLittleEndian(bytes, static_cast<uint32_t>(in[column]));
+    }
     if (!WriteAll(stream, bytes.data(), bytes.size(), error)) return false;
     bytes.clear();
     if (const auto now = std::chrono::steady_clock::now(); now - reported >= kProgressInterval) {

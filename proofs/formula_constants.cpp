@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "apollo_circles/apollo_level.h"
-#include "take_up/certified_square.h"
 #include "four_circles/four_circles_ratio.h"
 #include "sierpinski/sierpinski_kept.h"
 #include "sierpinski/sierpinski_lemmas.h"
 #include "sierpinski/sierpinski_memo.h"
+#include "take_up/certified_square.h"
 
 namespace {
 

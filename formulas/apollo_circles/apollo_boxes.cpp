@@ -37,9 +37,9 @@
 //  3. Every value the box is built from, the level's tangency points, its
 //     inner circle, the point, the point before and the box's corners, is
 //     tested to be in bounds (take_up::kBoxCoordinateBound,
-//     PathLevels::kBoxLargestRadius), so that every value the box's checks and estimates
-//     compute is finite (proofs/apollo_circles/C18_box_checks.g): the
-//     monotone bounds of (1) hold of finite values.
+//     PathLevels::kBoxLargestRadius), so that every value the box's checks
+//     and estimates compute is finite (proofs/apollo_circles/C18_box_checks.g):
+//     the monotone bounds of (1) hold of finite values.
 //  4. BuildEndBox keeps a box only where IsInside holds at each of its
 //     corners: by (1) the computed squared distance from d's centre is
 //     greatest over the box at one of them.  A point taken up there, the
@@ -47,7 +47,6 @@
 //     inside d.
 #include "strict_double.h"
 
-#include <bit>
 #include <cstdint>
 
 #include "apollo_level.h"
@@ -59,7 +58,6 @@ namespace {
 
 using take_up::Box;
 using take_up::CertifiedSquare;
-using take_up::ExponentOf;
 using take_up::InBounds;
 using take_up::Least;
 using take_up::LeastRoomSpanning;

@@ -217,8 +217,8 @@ class RecurrenceWatch {
 // The descent from the starting gap, whose inner circle counts 3, without a
 // memo: every level computed as the written arithmetic computes it.  The
 // descent never returns to a level, so it runs as a loop over two levels'
-// records in turn: in one, the smaller gap of a level overwrote the level
-// it was made from, and the copy waited on every store.
+// records in turn: each level's smaller gap is written into the other
+// record, never over the gap it is read from.
 int32_t Descend(const Gap& start, Point p, int32_t maxIterations) {
   Level levels[2];
   OpenLevel(levels[0], start, 3);

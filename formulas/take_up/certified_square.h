@@ -61,7 +61,7 @@ inline Range Times(Range range, double f) {
   return first <= second ? Range{first, second} : Range{second, first};
 }
 
-// Whether the box holds a point in bounds, and so lies in bounds itself.
+// Whether a point lies within kBoxCoordinateBound in both coordinates.
 inline bool InBounds(Point p) { return AbsoluteValue(p.x) < kBoxCoordinateBound && AbsoluteValue(p.y) < kBoxCoordinateBound; }
 
 // The room estimates: as exponents of two, the half-width by which a point
