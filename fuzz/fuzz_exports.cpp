@@ -466,16 +466,22 @@ class Slots {
   ApolloParams* blocks_[kSlots] = {};
 };
 
-// A point of a side of the box of the calling thread's kept Apollo Circles
-// levels `back` boxes above the deepest (wrapping over the kept boxes), by
-// side % 4 the left, right, lower or upper one, where / 0xFFFF of the way
-// along it from its lower or left corner, both corners exactly.  False where
-// the thread keeps no box.
+// A point of a side of a box that the calling thread keeps for Apollo
+// Circles' levels: `back` boxes above the deepest of its window, wrapping
+// over the window's boxes and the checkpoints' above them; by side % 4 the
+// left, right, lower or upper one, where / 0xFFFF of the way along it from
+// its lower or left corner, both corners exactly.  False where the thread
+// keeps no box.
 bool BoxEdgePoint(uint8_t back, uint8_t side, uint16_t where, double& x, double& y) {
   const ThreadState* state = CurrentThreadState();
-  if (state == nullptr || state->apollo.path.boxed == 0) return false;
-  const int32_t boxed = state->apollo.path.boxed;
-  const take_up::Box& box = state->apollo.path.boxes[boxed - 1 - back % boxed];
+  if (state == nullptr) return false;
+  const auto& path = state->apollo.path;
+  const int32_t windowBoxes = path.boxed - path.base;
+  const int32_t boxes = windowBoxes + path.checkpointCount;
+  if (boxes == 0) return false;
+  const int32_t above = back % boxes;
+  const take_up::Box& box = above < windowBoxes ? path.BoxOf(path.boxed - 1 - above)
+                                                : path.checkpoints[boxes - 1 - above].arrival;
   const auto along = [where](double low, double high) {
     return where == 0xFFFF ? high : low + where * (high - low) / 0xFFFF;
   };

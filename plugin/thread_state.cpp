@@ -17,16 +17,17 @@ namespace tessellum {
 namespace {
 
 // Hosts draw with one worker per logical processor, and the largest desktop
-// and workstation processors have 128 of them.  A slot is 361,928 bytes
-// (353 KiB), nearly all of it Apollo Circles' 1024 kept levels and their
-// boxes, in the module's zero-initialised data, so the pool costs no file
-// size and only the pages that threads touch: a thread whose paths stay
-// shallow touches a few KiB, one in a cusp's chain at most its slot, 64
-// such threads 22.6 MiB.
+// and workstation processors have 128 of them.  A slot is 384,688 bytes
+// (376 KiB), nearly all of it Apollo Circles' window of 1024 kept levels
+// with their boxes and its 64 checkpoints, whatever the depth of the path,
+// in the module's zero-initialised data, so the pool costs no file size and
+// only the pages that threads touch: a thread whose paths stay shallow
+// touches a few KiB, one in a cusp's chain at most its slot, 64 such threads
+// 23.5 MiB.
 // Threads beyond it count without a memo: the same counts, each point computed
 // from the top.
 constexpr int kSlots = 128;
-static_assert(sizeof(ThreadState) == 361928, "the slot's size above");
+static_assert(sizeof(ThreadState) == 384688, "the slot's size above");
 
 ThreadState slots[kSlots];
 // Who holds each slot: 0 while it is free, else its owner's thread id

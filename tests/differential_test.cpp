@@ -589,7 +589,8 @@ class MemoSequence {
     if (takeUp > 0) {
       ++takenUp_;
       skippedLevels_ += takeUp;
-      if (limit < memo_->path.levels[takeUp].depth) ++takenUpPastLimit_;
+      if (limit < memo_->path.KeptRecord(takeUp).depth) ++takenUpPastLimit_;
+      if (takeUp < memo_->path.base) ++atCheckpoints_;
     }
     const int32_t kept = CalcApolloCircles(x, y, limit, radii, memo_.get());
     literal_.Expect(x, y, limit, kept, reference::CalcApolloCircles(x, y, limit, radii));
@@ -602,6 +603,7 @@ class MemoSequence {
   int64_t takenUp() const { return takenUp_; }
   int64_t skippedLevels() const { return skippedLevels_; }
   int64_t takenUpPastLimit() const { return takenUpPastLimit_; }
+  int64_t atCheckpoints() const { return atCheckpoints_; }
 
  private:
   Comparison literal_;
@@ -611,6 +613,7 @@ class MemoSequence {
   int64_t takenUp_ = 0;
   int64_t skippedLevels_ = 0;
   int64_t takenUpPastLimit_ = 0;
+  int64_t atCheckpoints_ = 0;
 };
 
 struct PlanePoint {
@@ -807,13 +810,13 @@ TEST(DifferentialMemo, ApolloKeptBoxEdges) {
   const auto probeBoxes = [&](MemoSequence& built, ApolloRadii radii) {
     const auto kept = std::make_unique<ApolloMemo>(built.memo());
     deepest = std::max(deepest, kept->path.boxed);
-    for (int32_t i = 0; i < kept->path.boxed; ++i) {
-      const take_up::Box& box = kept->path.boxes[i];
+    for (int32_t i = kept->path.base; i < kept->path.boxed; ++i) {
+      const take_up::Box& box = kept->path.BoxOf(i);
       const double middleX = 0.5 * (box.xLow + box.xHigh), middleY = 0.5 * (box.yLow + box.yHigh);
       const PlanePoint onEdges[] = {{box.xLow, box.yLow},  {box.xLow, box.yHigh}, {box.xHigh, box.yLow},
                                     {box.xHigh, box.yHigh}, {box.xLow, middleY},    {box.xHigh, middleY},
                                     {middleX, box.yLow},    {middleX, box.yHigh}};
-      const int32_t below = kept->path.levels[i + 1].depth;
+      const int32_t below = kept->path.At(i + 1).depth;
       for (const PlanePoint& p : onEdges) {
         Comparison::Nudged(p.x, p.y, [&](double x, double y) {
           for (int32_t limit : {250, below, below - 1}) {
@@ -924,10 +927,10 @@ TEST(DifferentialMemo, ApolloRadiiChanging) {
   }
 }
 
-// Descents deeper than the memo keeps: along the common tangent of starting
-// circles 1 and 2 into the cusp between them, where every level enters the gap
-// (a, b, d) and the circles shrink only as the square of the level, towards
-// their tangency point and back.
+// Descents deeper than the window of kept levels: along the common tangent
+// of starting circles 1 and 2 into the cusp between them, where every level
+// enters the gap (a, b, d) and the circles shrink only as the square of the
+// level, towards their tangency point and back.
 TEST(DifferentialMemo, ApolloDeeperThanKept) {
   const ApolloRadii radii = kApolloRadii[0];
   const reference::StartingGap start = reference::MovedStartingCircles(radii);
@@ -955,6 +958,66 @@ TEST(DifferentialMemo, ApolloDeeperThanKept) {
   }
   // Guards against a line that never leaves the kept levels.
   EXPECT_GT(deepest, 3 + 2 * apollo::KeptPath::kLevels);
+}
+
+// Descents thousands of levels deep, of which the path keeps some in its
+// window and checkpoints above: a view 1e-10 wide, 1e-4 from where starting
+// circles 1 and 2 touch, about the rim of the chain's circle 7,525 levels
+// down and the limit points beside it, in every order.  After each sweep,
+// points of a view 0.001 from the touching point, which share only the
+// chain's first 750 levels and no box, between points of the sweep.  Then
+// the edges of the window's first and last boxes and of every eighth
+// checkpoint's, each nudged by up to two doubles, counted with the memo as
+// the first sweep left it: a point just inside a checkpoint's box and
+// outside the window's takes up at the checkpoint.
+TEST(DifferentialMemo, ApolloDeeperThanTheWindow) {
+  const ApolloRadii radii = kApolloRadii[0];
+  constexpr int32_t kLimit = 10000;
+  const std::vector<PlanePoint> deep = GridPoints(-0.018114839553376338, -0.37581121969135775, 1e-10, 32, 18);
+  const std::vector<PlanePoint> shallow = GridPoints(-0.018114839553376338, -0.37491122314790193, 1e-10, 5, 2);
+  Random random(11);
+  int32_t deepestBase = 0, widestStride = 0;
+  std::unique_ptr<ApolloMemo> swept;
+  for (const VisitOrder& order : VisitOrders(32, 18, random)) {
+    SCOPED_TRACE(order.name);
+    MemoSequence sequence(std::string("ApolloCircles memo, deeper than the window, ") + order.name);
+    for (int32_t index : order.indexes) {
+      const PlanePoint p = deep[size_t(index)];
+      sequence.Compare(radii, p.x, p.y, kLimit);
+      deepestBase = std::max(deepestBase, sequence.memo().path.base);
+      widestStride = std::max(widestStride, sequence.memo().path.checkpointStride);
+    }
+    if (!swept) swept = std::make_unique<ApolloMemo>(sequence.memo());
+    for (size_t i = 0; i < 60; ++i) {
+      const PlanePoint p = i % 6 == 0 ? shallow[i / 6] : deep[size_t(order.indexes[i])];
+      sequence.Compare(radii, p.x, p.y, kLimit);
+    }
+  }
+
+  MemoSequence probes("ApolloCircles memo, the edges of deep boxes");
+  const take_up::KeptPath<apollo::PathLevels>& path = swept->path;
+  std::vector<take_up::Box> edged;
+  for (int32_t i : {path.base, path.base + 1, path.boxed - 2, path.boxed - 1}) {
+    if (path.base <= i && i < path.boxed) edged.push_back(path.BoxOf(i));
+  }
+  for (int32_t i = 0; i < path.checkpointCount; i += 8) edged.push_back(path.checkpoints[i].arrival);
+  for (const take_up::Box& box : edged) {
+    const double middleX = 0.5 * (box.xLow + box.xHigh), middleY = 0.5 * (box.yLow + box.yHigh);
+    for (const PlanePoint& p : {PlanePoint{box.xLow, middleY}, PlanePoint{box.xHigh, middleY},
+                                PlanePoint{middleX, box.yLow}, PlanePoint{middleX, box.yHigh}}) {
+      Comparison::Nudged(p.x, p.y, [&](double x, double y) {
+        probes.memo() = *swept;
+        probes.Compare(radii, x, y, kLimit);
+      });
+    }
+  }
+  // Guards against a fixture that never slides the window past thousands of
+  // levels, never thins the checkpoints, never takes up at one, or has no
+  // deep boxes to probe.
+  EXPECT_GT(deepestBase, 5 * apollo::KeptPath::kLevels);
+  EXPECT_GT(widestStride, apollo::KeptPath::kFirstCheckpointStride);
+  EXPECT_GE(edged.size(), 6u);
+  EXPECT_GT(probes.atCheckpoints(), 0);
 }
 }  // namespace
 }  // namespace tessellum

@@ -56,7 +56,7 @@ std::vector<GapCircles> LiteralGaps(Point q, ApolloRadii radii, int32_t limit) {
 // at its own level holds only points that pass every level above it as the
 // kept path does (lemma C18 (2)).
 bool TakesKeptStep(const KeptPath& path, int32_t i, Point q) {
-  const apollo::Level& level = path.levels[i];
+  const apollo::Level& level = path.At(i);
   const Circle a = level.gap.a, b = level.gap.b, c = level.gap.c;
   const Circle d = reference::InnerTangentCircle(a, b, c);
   if (apollo::IsInside(d, q)) return false;
@@ -195,12 +195,12 @@ void ProbeBoxesOf(Point p, ApolloRadii radii, std::mt19937_64& random, Tally& ta
   const auto descends = [&](Point q) {
     return !apollo::IsInside(start.a, q) && !apollo::IsInside(start.b, q) && !apollo::IsInside(start.c, q);
   };
-  for (int32_t i = 0; i < path.boxed; ++i) {
+  for (int32_t i = path.base; i < path.boxed; ++i) {
     ++tally.boxes;
-    for (const Point& q : Probes(path.boxes[i], random)) {
+    for (const Point& q : Probes(path.BoxOf(i), random)) {
       if (!descends(q)) continue;
       const bool takesKeptStep = TakesKeptStep(path, i, q);
-      if (!take_up::Holds(path.boxes[i], q)) {
+      if (!take_up::Holds(path.BoxOf(i), q)) {
         tally.outsideOtherStep += !takesKeptStep;
       } else if (++tally.probesInside, !takesKeptStep && ++tally.wrongInside <= 5) {
         ADD_FAILURE() << "the box of level " << i << " holds (" << std::hexfloat << q.x << ", " << q.y
@@ -210,7 +210,7 @@ void ProbeBoxesOf(Point p, ApolloRadii radii, std::mt19937_64& random, Tally& ta
   }
   if (path.endLevel != 0) {
     ++tally.endBoxes;
-    const Circle d = path.levels[path.endLevel].d;
+    const Circle d = path.At(path.endLevel).d;
     for (const Point& q : Probes(path.endBox, random)) {
       const bool inside = apollo::IsInside(d, q);
       if (!take_up::Holds(path.endBox, q)) {

@@ -50,7 +50,7 @@
 // C6 (the memo).  With a memo, the starting gap is kept under the bits of the
 //   radii (0 and -0 are equal radii that make different packings, and a NaN
 //   radius, equal to nothing, still finds its own gap again), and level i of
-//   a descent in memo->path.levels[i].  Level 0's gap is the starting gap,
+//   a descent in memo->path.At(i).  Level 0's gap is the starting gap,
 //   and the gap of level i + 1 what a fixed sequence of operations makes of
 //   level i's values and the step taken there (SmallerGap).  By induction and
 //   lemma C2, every value kept for level i is a function of the radii's bits
@@ -63,8 +63,9 @@
 //   the limit tests and the watch itself, on those values, the watch seeing
 //   every level of its own descent.  Where its step differs from the kept
 //   one, or the kept levels end, the levels below are dropped and the descent
-//   computes and keeps the new ones (KeptPath::Branch); levels deeper than
-//   the path keeps are computed in its spare level and read by nobody.
+//   computes and keeps the new ones (KeptPath::Branch), the deepest in the
+//   path's window and some above it as checkpoints; those below a full
+//   window are computed and read by nobody.
 // C17 (a chain of one centre), beside OnlyTheLimitFollowsConcentric: where
 //   a level's inner circle keeps, bit for bit, the centre of the gap's third
 //   circle, and the radii are far enough apart, only the limit can follow.
@@ -123,14 +124,25 @@ class RecurrenceWatch {
   // Whether the last call kept its gap, rather than found a kept one again.
   bool JustKept() const { return calls_ * 2 == nextKeep_; }
 
-  // The watch as a descent from the top leaves it after one call for each of
-  // the kept levels 0 .. levels - 1, with the gaps they hold (lemma C18 (2)):
-  // levels is at most kFirstChainCheck - 1, below every chain check.
-  void TakeUpAfter(int32_t levels, const Level* kept) {
-    static_assert(KeptPath::kLevels <= kFirstChainCheck, "a kept level's watch answers for its gaps alone");
+  // The watch for a descent taken up at level `levels` of the path (lemma
+  // K1): as a descent from the top leaves it after one call for each of the
+  // levels 0 .. levels - 1, where the window still holds the level whose gap
+  // that one keeps; else keeping the next gap entered, as if the watch began
+  // there.  Either way the kept gap is one the point's descent enters, so an
+  // answer of true is still lemma C3's or C17's, each of which holds of the
+  // count whatever levels the watch saw; the chain checks skipped above the
+  // take-up answer for levels the point no longer computes.
+  void TakeUpAfter(int32_t levels, const KeptPath& path) {
     calls_ = static_cast<uint32_t>(levels);
     while (nextKeep_ <= calls_) nextKeep_ *= 2;
-    const Gap& gap = kept[nextKeep_ / 2 - 1].gap;
+    int32_t keptLevel = static_cast<int32_t>(nextKeep_ / 2) - 1;
+    if (keptLevel < path.base) {
+      // The next call keeps the gap it enters before it compares any; the
+      // gap kept here is one the window holds, and is never compared.
+      nextKeep_ = calls_ + 1;
+      keptLevel = levels;
+    }
+    const Gap& gap = path.At(keptLevel).gap;
     kept_[0] = gap.a;
     kept_[1] = gap.b;
     kept_[2] = gap.c;
@@ -214,15 +226,13 @@ class RecurrenceWatch {
   return watch.Repeats(level.gap) && (!watch.JustKept() || OnlyTheLimitFollowsConcentric(level, p));
 }
 
-// The descent from the starting gap, whose inner circle counts 3, without a
-// memo: every level computed as the written arithmetic computes it.  The
-// descent never returns to a level, so it runs as a loop over two levels'
-// records in turn: each level's smaller gap is written into the other
-// record, never over the gap it is read from.
-int32_t Descend(const Gap& start, Point p, int32_t maxIterations) {
-  Level levels[2];
-  OpenLevel(levels[0], start, 3);
-  RecurrenceWatch watch;
+// A descent from the level that levels[0] holds on, every level computed as
+// the written arithmetic computes it and none kept.  The descent never
+// returns to a level, so it runs as a loop over two levels' records in turn:
+// each level's smaller gap is written into the other record, never over the
+// gap it is read from.
+[[gnu::always_inline]] inline int32_t DescendInTurns(Level (&levels)[2], Point p, int32_t maxIterations,
+                                                     RecurrenceWatch& watch) {
   for (int32_t index = 0;; ++index) {
     Level& level = levels[index & 1];
     if (OnlyTheLimitFollows(watch, level, p)) return maxIterations;
@@ -231,6 +241,26 @@ int32_t Descend(const Gap& start, Point p, int32_t maxIterations) {
     if (step == apollo::kEndsAtTheLimit) return maxIterations;
     OpenLevel(levels[(index + 1) & 1], SmallerGap(level, step), level.depth + step);
   }
+}
+
+// The descent from the starting gap, whose inner circle counts 3, without a
+// memo.
+int32_t Descend(const Gap& start, Point p, int32_t maxIterations) {
+  Level levels[2];
+  OpenLevel(levels[0], start, 3);
+  RecurrenceWatch watch;
+  return DescendInTurns(levels, p, maxIterations, watch);
+}
+
+// The rest of a descent that took `step` at `from`, the last level of a full
+// window that cannot slide: computed, not kept, the watch going on.  The
+// watch comes by value, so that the descent with the memo keeps its own in
+// registers.
+[[gnu::noinline]] int32_t DescendBelowTheWindow(const Level& from, int32_t step, Point p, int32_t maxIterations,
+                                                RecurrenceWatch watch) {
+  Level levels[2];
+  OpenLevel(levels[0], SmallerGap(from, step), from.depth + step);
+  return DescendInTurns(levels, p, maxIterations, watch);
 }
 
 // The descent with the caller's kept path (lemma C6): taken up below the
@@ -245,23 +275,22 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
   RecurrenceWatch watch;
   int32_t index = 0;
   bool buildsBoxes = false;
-  if (path.kept == 0) {
-    path.Start([&](Level& first) { OpenLevel(first, start, 3); });
-  } else {
-    const int32_t takeUp = path.TakeUpLevel(p);
+  if (path.kept > 0) {
+    const int32_t takeUp = path.TakeUp(p);
     buildsBoxes = takeUp == path.boxed;
     if (!buildsBoxes && path.WouldRebuildBoxesBelow(takeUp, p, last)) {
       path.DropBoxesFrom(takeUp);
       buildsBoxes = true;
     }
     if (takeUp > 0) {
-      const int32_t depth = path.levels[takeUp].depth;
+      const int32_t depth = path.At(takeUp).depth;
       if (depth >= maxIterations) return maxIterations;
       if (path.EndsInEndBox(takeUp, p)) return depth;
       index = takeUp;
-      watch.TakeUpAfter(takeUp, path.levels);
+      watch.TakeUpAfter(takeUp, path);
     }
   }
+  if (path.kept == 0) path.Start([&](Level& first) { OpenLevel(first, start, 3); });
   for (;;) {
     Level& level = path.At(index);
     if (OnlyTheLimitFollows(watch, level, p)) return maxIterations;
@@ -273,10 +302,10 @@ int32_t DescendWithMemo(const Gap& start, Point p, int32_t maxIterations, KeptPa
     if (step == apollo::kEndsAtTheLimit) return maxIterations;
     if (path.KeepsNext(index, step)) {
       if (buildsBoxes && index == path.boxed) path.ExtendBoxes(p, last);
-    } else {
-      path.Branch(index, step, [step](Level& next, const Level& level) {
-        OpenLevel(next, SmallerGap(level, step), level.depth + step);
-      });
+    } else if (!path.Branch(index, step, [step](Level& next, const Level& level) {
+                 OpenLevel(next, SmallerGap(level, step), level.depth + step);
+               })) {
+      return DescendBelowTheWindow(level, step, p, maxIterations, watch);
     }
     ++index;
   }

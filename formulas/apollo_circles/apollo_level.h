@@ -257,10 +257,10 @@ inline constexpr int32_t kEndsAtTheLimit = -1;
 // The levels of a kept path (take_up/kept_path.h) and their boxes' checks,
 // lemma C18 (apollo_boxes.cpp).  Deep zooms share 20 to 40 levels between
 // neighbouring points, a descent within a limit of 1000 (the limit deep
-// views are drawn with) takes at most 997 levels, and in the cusp where two
-// circles touch, neighbouring points share all of them; 1024 levels also lie
-// below the first chain check of the watch for a gap entered again
-// (apollo_circles.cpp), which then answers for the kept gaps alone.
+// views are drawn with) takes at most 997 levels, which the window of 1024
+// holds whole, and in the cusp where two circles touch, neighbouring points
+// share all of them; a deeper descent keeps its deepest 1024 levels, and
+// checkpoints above them.
 struct PathLevels {
   using Level = apollo::Level;
   static constexpr int32_t kLevels = 1024;
