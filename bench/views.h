@@ -68,6 +68,11 @@ inline constexpr View kViews[] = {
     // sliver between the two circles, whose points reach the limit, and the
     // circles' rims beside it.
     {"Apollo/cusp_sliver", 2, {-0.018114839553376338, -0.37590122314790192, 1e-9 * 16 / 9}, 1000},
+    // 1e-4 from where circles 1 and 2 touch, 1e-11 high inside the chain's
+    // circle 7,525 levels deep, and 1e-10 high about its rim, beside limit
+    // points, with a limit of 10000: deeper than the window of kept levels.
+    {"Apollo/cusp_7500", 2, {-0.018114839553376338, -0.37581122314790193, 1e-11 * 16 / 9}, 10000},
+    {"Apollo/cusp_7500_rim", 2, {-0.018114839553376338, -0.37581121969135775, 1e-10 * 16 / 9}, 10000},
 };
 
 // Calls each(x, y) for every `stride`-th pixel centre of every `stride`-th
