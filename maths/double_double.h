@@ -20,7 +20,9 @@ struct TwoParts {
 };
 using DoubleDouble = TwoParts<double>;
 
-// hi + lo == a + b exactly, hi the nearest double to a + b (Knuth).
+// hi + lo == a + b exactly, hi the nearest double to a + b and
+// |lo| <= 2^-53 |hi|, where |a| and |b| are below 2^1023 (Knuth; in the top
+// binade s - a can overflow).
 template <typename Number>
 TwoParts<Number> TwoSum(Number a, Number b) {
   const Number s = a + b;
@@ -38,22 +40,23 @@ TwoParts<Number> FastTwoSum(Number a, Number b) {
 
 // Veltkamp's factor 2^s + 1 with s = ceil(p / 2), for p significand bits.
 template <typename Number>
-constexpr Number kSplitFactor = static_cast<Number>((1 << ((std::numeric_limits<Number>::digits + 1) / 2)) + 1);
-static_assert(kSplitFactor<double> == 134217729.0, "2^27 + 1");
+constexpr int kSplitFactor = (1 << ((std::numeric_limits<Number>::digits + 1) / 2)) + 1;
+static_assert(kSplitFactor<double> == 134217729, "2^27 + 1");
 
 // Veltkamp: a == hi + lo, hi of at most p - s significant bits and lo of at
 // most s - 1 (26 each for a double), where a * kSplitFactor stays finite
 // (|a| < 2^995 for a double: 2^(emax - 1 - s)).
 template <typename Number>
 TwoParts<Number> Split(Number a) {
-  const Number scaled = a * kSplitFactor<Number>;
+  const Number scaled = a * static_cast<Number>(kSplitFactor<Number>);
   const Number hi = scaled - (scaled - a);
   return {hi, a - hi};
 }
 
-// Dekker: hi + lo == a * b exactly, where both operands split (Split) and the
-// product neither overflows nor falls below 2^-969 (2^(emin + p); the
-// operands here lie between 2^-110 and 4).
+// Dekker: hi + lo == a * b exactly, where both operands split (Split) and
+// the product lies between 2^-969 = 2^(emin + p) and 2^1023 = 2^emax (where
+// the high parts' product can overflow); the operands here lie between
+// 2^-110 and 4.
 template <typename Number>
 TwoParts<Number> TwoProduct(Number a, Number b) {
   const Number p = a * b;
