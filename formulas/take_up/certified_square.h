@@ -48,17 +48,20 @@ inline constexpr bool kWidestBoxes = false;
 #endif
 
 // The least and the greatest value a computed quantity takes over a box.
-struct Range {
-  double low;
-  double high;
+template <typename Number>
+struct BasicRange {
+  Number low;
+  Number high;
 };
+using Range = BasicRange<double>;
 
 // fl(v f) for v within `range` and a fixed factor f: monotone in v, so
 // between its ends' values.
-inline Range Times(Range range, double f) {
-  const double first = range.low * f;
-  const double second = range.high * f;
-  return first <= second ? Range{first, second} : Range{second, first};
+template <typename Number>
+BasicRange<Number> Times(BasicRange<Number> range, Number f) {
+  const Number first = range.low * f;
+  const Number second = range.high * f;
+  return first <= second ? BasicRange<Number>{first, second} : BasicRange<Number>{second, first};
 }
 
 // Whether a point lies within kBoxCoordinateBound in both coordinates.
