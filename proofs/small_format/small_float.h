@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -84,6 +85,14 @@ class SmallFloat {
   friend SmallFloat operator-(SmallFloat a, SmallFloat b) { return Nearest(a.value_ - b.value_); }
   friend SmallFloat operator*(SmallFloat a, SmallFloat b) { return Nearest(a.value_ * b.value_); }
   friend SmallFloat operator-(SmallFloat a) { return SmallFloat(-a.value_); }
+  // With a constant as the code writes one, such as 0.5: it must be a value
+  // of the format, or the test stops.
+  friend SmallFloat operator+(SmallFloat a, double b) { return a + Constant(b); }
+  friend SmallFloat operator+(double a, SmallFloat b) { return Constant(a) + b; }
+  friend SmallFloat operator-(SmallFloat a, double b) { return a - Constant(b); }
+  friend SmallFloat operator-(double a, SmallFloat b) { return Constant(a) - b; }
+  friend SmallFloat operator*(SmallFloat a, double b) { return a * Constant(b); }
+  friend SmallFloat operator*(double a, SmallFloat b) { return Constant(a) * b; }
 
   friend bool operator==(SmallFloat a, SmallFloat b) { return a.value_ == b.value_; }
   friend bool operator!=(SmallFloat a, SmallFloat b) { return a.value_ != b.value_; }
@@ -102,6 +111,12 @@ class SmallFloat {
 
  private:
   explicit SmallFloat(double v) : value_(v) {}
+
+  static SmallFloat Constant(double v) {
+    const SmallFloat c = Nearest(v);
+    if (c.value_ != v) std::abort();
+    return c;
+  }
 
   double value_ = 0.0;
 };
