@@ -20,7 +20,9 @@
 //     fl(fl(dx^2) + fl(dy^2)) with dx = fl(c.x - q.x), dy = fl(c.y - q.y) is
 //     least where q is the point of the box nearest to c in each coordinate.
 //     (With every value finite, (3) below; the sign of a zero does not
-//     matter, the tests being ordered comparisons with 0.)
+//     matter, the tests being ordered comparisons with 0.  Checked on a
+//     small format, apollo_box_bounds.h's own templates at every point of
+//     each box: proofs/small_format/monotone_bounds_test.cpp.)
 //  2. BuildBox keeps a box only where, over the whole box, those bounds show
 //     the level's tests answering as they did for the point that built it:
 //     outside the inner circle d; for each smaller gap the level tried before

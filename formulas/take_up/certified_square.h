@@ -14,7 +14,9 @@
 //   signs of the steps name; a certificate bounds each test's value over a
 //   box by its values there.  It holds of finite values, which the formulas'
 //   bounds on what a box is built from ensure (for Apollo Circles lemma
-//   C18 (3), proofs/apollo_circles/C18_box_checks.g).
+//   C18 (3), proofs/apollo_circles/C18_box_checks.g).  (Checked on small
+//   formats, every step on every pair of values and Times on every range:
+//   proofs/small_format/monotone_bounds_test.cpp.)
 //
 // Built with TESSELLUM_WIDEST_BOXES (a build of the formulas for the tests,
 // never the module's), a box is instead the widest square about the point

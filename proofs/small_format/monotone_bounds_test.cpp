@@ -2,7 +2,8 @@
 // box (lemma C18 (1) and (4), apollo_circles/apollo_box_bounds.h), the
 // code's own templates instantiated on small formats:
 //  - each step K2 names is monotone, on every pair of neighbouring values
-//    and every other operand (which gives every pair, by transitivity);
+//    and every other operand (which gives every pair, by transitivity), and
+//    symmetric, on every pair;
 //  - Times bounds fl(v f) for every v of every range and every f;
 //  - over boxes of a small format, every point of each box: the ranges that
 //    SidesOverBox takes from the box's corners hold each side's test at the
@@ -40,6 +41,12 @@ std::string Case(const char* what, double low, double high, double other) {
   return text.str();
 }
 
+std::string Case(const char* what, double a, double b) {
+  std::ostringstream text;
+  text << std::hexfloat << what << " at a = " << a << ", b = " << b;
+  return text.str();
+}
+
 TYPED_TEST(MonotoneStepsTest, EachStepIsMonotoneInEachOperand) {
   using Number = TypeParam;
   const std::vector<Number> values = Number::Finite();
@@ -56,6 +63,22 @@ TYPED_TEST(MonotoneStepsTest, EachStepIsMonotoneInEachOperand) {
       check(low - c <= high - c, "fl(v - c)", low, high, c);
       check(c - low >= c - high, "fl(c - v)", low, high, c);
       check(c >= 0.0 ? low * c <= high * c : low * c >= high * c, "fl(v c)", low, high, c);
+    }
+  }
+  EXPECT_EQ(failures, 0) << first;
+}
+
+// Rounding to nearest even is symmetric: negating an operand negates the
+// result (zeros compared as equal, their signs aside).
+TYPED_TEST(MonotoneStepsTest, EachStepIsSymmetric) {
+  using Number = TypeParam;
+  const std::vector<Number> values = Number::Finite();
+  int64_t failures = 0;
+  std::string first;
+  for (Number a : values) {
+    for (Number b : values) {
+      const bool symmetric = (-a) + (-b) == -(a + b) && (-a) * b == -(a * b);
+      if (!symmetric && failures++ == 0) first = Case("fl(-a + -b) or fl(-a b)", a.value(), b.value());
     }
   }
   EXPECT_EQ(failures, 0) << first;
