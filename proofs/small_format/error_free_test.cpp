@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "double_double.h"
@@ -20,26 +18,6 @@ namespace {
 
 namespace cr = tessellum::correctly_rounded;
 using namespace tessellum::small_format;
-
-// The failures of a check over many cases: how many, and the first few.
-class Failures {
- public:
-  void Add(const std::string& what) {
-    if (count_++ < 5) first_ << what << "\n";
-  }
-  int64_t count() const { return count_; }
-  std::string first() const { return first_.str(); }
-
- private:
-  int64_t count_ = 0;
-  std::ostringstream first_;
-};
-
-std::string Case(const char* what, double a, double b, double hi, double lo) {
-  std::ostringstream text;
-  text << std::hexfloat << what << "(" << a << ", " << b << ") = " << hi << " + " << lo;
-  return text.str();
-}
 
 // s with 2^s + 1 the split factor; Split's condition: |a| < 2^(emax - 1 - s).
 template <typename Number>
@@ -74,9 +52,8 @@ TYPED_TEST(ErrorFreeTest, TwoSumIsExactBelowTheTopBinade) {
       const cr::TwoParts<Number> r = cr::TwoSum(a, b);
       const double hi = r.hi.value();
       const double lo = r.lo.value();
-      if (r.hi != a + b || hi + lo != a.value() + b.value() || std::fabs(lo) > unitRoundoff * std::fabs(hi)) {
-        failures.Add(Case("TwoSum", a.value(), b.value(), hi, lo));
-      }
+      failures.Check(r.hi == a + b && hi + lo == a.value() + b.value() && std::fabs(lo) <= unitRoundoff * std::fabs(hi),
+                     "TwoSum a, b, hi, lo", {a.value(), b.value(), hi, lo});
     }
   }
   EXPECT_GT(cases, static_cast<int64_t>(values.size()) * static_cast<int64_t>(values.size()) / 2);
@@ -91,9 +68,8 @@ TYPED_TEST(ErrorFreeTest, FastTwoSumIsExactWhereTheFirstIsZeroOrTheLarger) {
     for (Number b : values) {
       if (!(a == Number(0) || AbsoluteValue(a) >= AbsoluteValue(b)) || !std::isfinite((a + b).value())) continue;
       const cr::TwoParts<Number> r = cr::FastTwoSum(a, b);
-      if (r.hi != a + b || r.hi.value() + r.lo.value() != a.value() + b.value()) {
-        failures.Add(Case("FastTwoSum", a.value(), b.value(), r.hi.value(), r.lo.value()));
-      }
+      failures.Check(r.hi == a + b && r.hi.value() + r.lo.value() == a.value() + b.value(), "FastTwoSum a, b, hi, lo",
+                     {a.value(), b.value(), r.hi.value(), r.lo.value()});
     }
   }
   EXPECT_EQ(failures.count(), 0) << failures.first();
@@ -108,10 +84,9 @@ TYPED_TEST(ErrorFreeTest, SplitGivesTwoHalvesOfTheValue) {
     if (!Splits(a)) continue;
     ++cases;
     const cr::TwoParts<Number> r = cr::Split(a);
-    if (r.hi.value() + r.lo.value() != a.value() || SignificantBits(r.hi.value()) > Number::kPrecision - s ||
-        SignificantBits(r.lo.value()) > s - 1) {
-      failures.Add(Case("Split", a.value(), 0.0, r.hi.value(), r.lo.value()));
-    }
+    failures.Check(r.hi.value() + r.lo.value() == a.value() && SignificantBits(r.hi.value()) <= Number::kPrecision - s &&
+                       SignificantBits(r.lo.value()) <= s - 1,
+                   "Split a, hi, lo", {a.value(), r.hi.value(), r.lo.value()});
   }
   EXPECT_GT(cases, 0);
   EXPECT_EQ(failures.count(), 0) << failures.first();
@@ -131,9 +106,8 @@ TYPED_TEST(ErrorFreeTest, TwoProductIsExactBetweenUnderflowAndTheTopBinade) {
       if (p == Number(0) && a != Number(0) && b != Number(0)) continue;
       ++cases;
       const cr::TwoParts<Number> r = cr::TwoProduct(a, b);
-      if (r.hi != p || r.hi.value() + r.lo.value() != a.value() * b.value()) {
-        failures.Add(Case("TwoProduct", a.value(), b.value(), r.hi.value(), r.lo.value()));
-      }
+      failures.Check(r.hi == p && r.hi.value() + r.lo.value() == a.value() * b.value(), "TwoProduct a, b, hi, lo",
+                     {a.value(), b.value(), r.hi.value(), r.lo.value()});
     }
   }
   EXPECT_GT(cases, static_cast<int64_t>(values.size()) * static_cast<int64_t>(values.size()) / 10);

@@ -17,8 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <sstream>
-#include <string>
+#include <initializer_list>
 #include <vector>
 
 #include "apollo_circles/apollo_box_bounds.h"
@@ -35,37 +34,22 @@ template <typename Number>
 class MonotoneStepsTest : public testing::Test {};
 TYPED_TEST_SUITE(MonotoneStepsTest, SmallFormats);
 
-std::string Case(const char* what, double low, double high, double other) {
-  std::ostringstream text;
-  text << std::hexfloat << what << " at " << low << " < " << high << " with " << other;
-  return text.str();
-}
-
-std::string Case(const char* what, double a, double b) {
-  std::ostringstream text;
-  text << std::hexfloat << what << " at a = " << a << ", b = " << b;
-  return text.str();
-}
-
 TYPED_TEST(MonotoneStepsTest, EachStepIsMonotoneInEachOperand) {
   using Number = TypeParam;
   const std::vector<Number> values = Number::Finite();
-  int64_t failures = 0;
-  std::string first;
-  const auto check = [&](bool ordered, const char* what, Number low, Number high, Number other) {
-    if (!ordered && failures++ == 0) first = Case(what, low.value(), high.value(), other.value());
-  };
+  Failures failures;
   for (size_t i = 0; i + 1 < values.size(); ++i) {
     const Number low = values[i];
     const Number high = values[i + 1];
     for (Number c : values) {
-      check(low + c <= high + c, "fl(v + c)", low, high, c);
-      check(low - c <= high - c, "fl(v - c)", low, high, c);
-      check(c - low >= c - high, "fl(c - v)", low, high, c);
-      check(c >= 0.0 ? low * c <= high * c : low * c >= high * c, "fl(v c)", low, high, c);
+      const std::initializer_list<double> at{low.value(), high.value(), c.value()};
+      failures.Check(low + c <= high + c, "fl(v + c) low, high, c", at);
+      failures.Check(low - c <= high - c, "fl(v - c) low, high, c", at);
+      failures.Check(c - low >= c - high, "fl(c - v) low, high, c", at);
+      failures.Check(c >= 0.0 ? low * c <= high * c : low * c >= high * c, "fl(v c) low, high, c", at);
     }
   }
-  EXPECT_EQ(failures, 0) << first;
+  EXPECT_EQ(failures.count(), 0) << failures.first();
 }
 
 // Rounding to nearest even is symmetric: negating an operand negates the
@@ -73,15 +57,14 @@ TYPED_TEST(MonotoneStepsTest, EachStepIsMonotoneInEachOperand) {
 TYPED_TEST(MonotoneStepsTest, EachStepIsSymmetric) {
   using Number = TypeParam;
   const std::vector<Number> values = Number::Finite();
-  int64_t failures = 0;
-  std::string first;
+  Failures failures;
   for (Number a : values) {
     for (Number b : values) {
-      const bool symmetric = (-a) + (-b) == -(a + b) && (-a) * b == -(a * b);
-      if (!symmetric && failures++ == 0) first = Case("fl(-a + -b) or fl(-a b)", a.value(), b.value());
+      failures.Check((-a) + (-b) == -(a + b) && (-a) * b == -(a * b), "fl(-a + -b) or fl(-a b) a, b",
+                     {a.value(), b.value()});
     }
   }
-  EXPECT_EQ(failures, 0) << first;
+  EXPECT_EQ(failures.count(), 0) << failures.first();
 }
 
 // Every range [values[i], values[j]] and every factor: the least and the
@@ -89,8 +72,7 @@ TYPED_TEST(MonotoneStepsTest, EachStepIsSymmetric) {
 TEST(TimesTest, BoundsTheProductOverEveryRange) {
   using Number = Precision5;
   const std::vector<Number> values = Number::Finite();
-  int64_t failures = 0;
-  std::string first;
+  Failures failures;
   for (Number f : values) {
     for (size_t i = 0; i < values.size(); ++i) {
       Number least = values[i] * f;
@@ -100,13 +82,12 @@ TEST(TimesTest, BoundsTheProductOverEveryRange) {
         least = product < least ? product : least;
         most = product > most ? product : most;
         const take_up::BasicRange<Number> range = take_up::Times(take_up::BasicRange<Number>{values[i], values[j]}, f);
-        if (!(range.low <= least && most <= range.high) && failures++ == 0) {
-          first = Case("Times", values[i].value(), values[j].value(), f.value());
-        }
+        failures.Check(range.low <= least && most <= range.high, "Times low, high, f",
+                       {values[i].value(), values[j].value(), f.value()});
       }
     }
   }
-  EXPECT_EQ(failures, 0) << first;
+  EXPECT_EQ(failures.count(), 0) << failures.first();
 }
 
 // The boxes' bounds on Precision5, coordinates in [-4, 4]: every test's

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <sstream>
+#include <string>
 
 #include "small_float.h"
 
@@ -28,5 +32,24 @@ inline int SignificantBits(double v) {
   }
   return bits;
 }
+
+// The failures of a check over many cases: how many, and the first few.
+class Failures {
+ public:
+  // Counts the case if it fails, and describes the first few: what failed,
+  // at which values.
+  void Check(bool holds, const char* what, std::initializer_list<double> values) {
+    if (holds || count_++ >= 5) return;
+    first_ << std::hexfloat << what << " at";
+    for (double v : values) first_ << " " << v;
+    first_ << "\n";
+  }
+  int64_t count() const { return count_; }
+  std::string first() const { return first_.str(); }
+
+ private:
+  int64_t count_ = 0;
+  std::ostringstream first_;
+};
 
 }  // namespace tessellum::small_format
