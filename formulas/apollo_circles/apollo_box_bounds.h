@@ -15,14 +15,16 @@ using take_up::BasicBox;
 using take_up::BasicRange;
 
 // Internal to each unit that includes it, as these were when apollo_boxes.cpp
-// held them: GCC then inlines them there as it did, into the same code.
+// held them: GCC then inlines them into BuildBox and BuildEndBox as it did,
+// and their code stays what it was.
 namespace {
 
 // CrossU or CrossW over the box, from the two corners that the signs of the
 // edge it takes name (lemma C18 (1)): the cross product grows with the
 // point's y where edgeX >= 0 and falls as its x grows where edgeY >= 0.
 template <typename Number, Number (*Cross)(const BasicGapTriangle<Number>&, BasicPoint<Number>)>
-BasicRange<Number> CrossOver(const BasicGapTriangle<Number>& t, Number edgeX, Number edgeY, const BasicBox<Number>& box) {
+BasicRange<Number> CrossOver(const BasicGapTriangle<Number>& t, Number edgeX, Number edgeY,
+                             const BasicBox<Number>& box) {
   const Number lowY = edgeX >= 0.0 ? box.yLow : box.yHigh;
   const Number highY = edgeX >= 0.0 ? box.yHigh : box.yLow;
   const Number lowX = edgeY >= 0.0 ? box.xHigh : box.xLow;
@@ -68,14 +70,16 @@ Number Clamped(Number v, Number low, Number high) {
 // the centre (lemma C18 (1)).
 template <typename Number>
 bool OutsideThroughout(BasicCircle<Number> circle, const BasicBox<Number>& box) {
-  return !IsInside(circle, BasicPoint<Number>{Clamped(circle.x, box.xLow, box.xHigh), Clamped(circle.y, box.yLow, box.yHigh)});
+  const BasicPoint<Number> nearest{Clamped(circle.x, box.xLow, box.xHigh), Clamped(circle.y, box.yLow, box.yHigh)};
+  return !IsInside(circle, nearest);
 }
 
 // IsInside over the box holds where it holds at each corner (lemma C18 (4)).
 template <typename Number>
 bool InsideThroughout(BasicCircle<Number> circle, const BasicBox<Number>& box) {
-  return IsInside(circle, BasicPoint<Number>{box.xLow, box.yLow}) && IsInside(circle, BasicPoint<Number>{box.xHigh, box.yLow}) &&
-         IsInside(circle, BasicPoint<Number>{box.xLow, box.yHigh}) && IsInside(circle, BasicPoint<Number>{box.xHigh, box.yHigh});
+  using Corner = BasicPoint<Number>;
+  return IsInside(circle, Corner{box.xLow, box.yLow}) && IsInside(circle, Corner{box.xHigh, box.yLow}) &&
+         IsInside(circle, Corner{box.xLow, box.yHigh}) && IsInside(circle, Corner{box.xHigh, box.yHigh});
 }
 
 }  // namespace

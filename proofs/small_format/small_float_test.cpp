@@ -8,7 +8,6 @@
 #include <mpfr.h>
 
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -86,17 +85,17 @@ TYPED_TEST(SmallFloatTest, EveryOperationOnEveryPairIsMpfrs) {
     mpfr_subnormalize(r, ternary, MPFR_RNDN);
     return mpfr_get_d(r, MPFR_RNDN);
   };
-  int64_t differences = 0;
+  Failures failures;
   for (Number x : all) {
     mpfr_set_d(a, x.value(), MPFR_RNDN);
     for (Number y : all) {
       mpfr_set_d(b, y.value(), MPFR_RNDN);
-      differences += !SameBits((x + y).value(), expected(mpfr_add));
-      differences += !SameBits((x - y).value(), expected(mpfr_sub));
-      differences += !SameBits((x * y).value(), expected(mpfr_mul));
+      failures.Check(SameBits((x + y).value(), expected(mpfr_add)), "a + b", {x.value(), y.value()});
+      failures.Check(SameBits((x - y).value(), expected(mpfr_sub)), "a - b", {x.value(), y.value()});
+      failures.Check(SameBits((x * y).value(), expected(mpfr_mul)), "a * b", {x.value(), y.value()});
     }
   }
-  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(failures.count(), 0) << failures.first();
   mpfr_clears(a, b, r, static_cast<mpfr_ptr>(nullptr));
 }
 
