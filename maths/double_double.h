@@ -6,41 +6,63 @@
 
 #include "strict_double.h"
 
+#include <limits>
+
 namespace tessellum::correctly_rounded {
 
-struct DoubleDouble {
-  double hi;
-  double lo;
+// Written once for any binary floating-point type that rounds each
+// operation to nearest even, so that the tests can run them exhaustively on
+// a small format (proofs/small_format/); the product uses them on doubles.
+template <typename Number>
+struct TwoParts {
+  Number hi;
+  Number lo;
 };
+using DoubleDouble = TwoParts<double>;
 
-// hi + lo == a + b exactly, hi the nearest double to a + b (Knuth).
-inline DoubleDouble TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bPart = s - a;
-  const double aPart = s - bPart;
+// hi + lo == a + b exactly, hi the nearest double to a + b and
+// |lo| <= 2^-53 |hi|, where |a| and |b| are below 2^1023 (Knuth; in the top
+// binade s - a can overflow).
+template <typename Number>
+TwoParts<Number> TwoSum(Number a, Number b) {
+  const Number s = a + b;
+  const Number bPart = s - a;
+  const Number aPart = s - bPart;
   return {s, (a - aPart) + (b - bPart)};
 }
 
 // As TwoSum, where a == 0 or |a| >= |b| (Dekker).
-inline DoubleDouble FastTwoSum(double a, double b) {
-  const double s = a + b;
+template <typename Number>
+TwoParts<Number> FastTwoSum(Number a, Number b) {
+  const Number s = a + b;
   return {s, b - (s - a)};
 }
 
-// Veltkamp: a == hi + lo, each of at most 26 significant bits (|a| < 2^995).
-inline DoubleDouble Split(double a) {
-  const double scaled = a * 134217729.0;  // 2^27 + 1
-  const double hi = scaled - (scaled - a);
+// Veltkamp's factor 2^s + 1 with s = ceil(p / 2), for p significand bits.
+template <typename Number>
+constexpr int kSplitFactor = (1 << ((std::numeric_limits<Number>::digits + 1) / 2)) + 1;
+static_assert(kSplitFactor<double> == 134217729, "2^27 + 1");
+
+// Veltkamp: a == hi + lo, hi of at most p - s significant bits and lo of at
+// most s - 1 (26 each for a double), where a * kSplitFactor stays finite
+// (|a| < 2^995 for a double: 2^(emax - 1 - s)).
+template <typename Number>
+TwoParts<Number> Split(Number a) {
+  const Number scaled = a * static_cast<Number>(kSplitFactor<Number>);
+  const Number hi = scaled - (scaled - a);
   return {hi, a - hi};
 }
 
-// Dekker: hi + lo == a * b exactly, where the product neither overflows nor
-// falls below 2^-969 (the operands here lie between 2^-110 and 4).
-inline DoubleDouble TwoProduct(double a, double b) {
-  const double p = a * b;
-  const DoubleDouble as = Split(a);
-  const DoubleDouble bs = Split(b);
-  const double err = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
+// Dekker: hi + lo == a * b exactly, where both operands split (Split) and
+// the product lies between 2^-969 = 2^(emin + p) and 2^1023 = 2^emax (where
+// the high parts' product can overflow); the operands here lie between
+// 2^-110 and 4.
+template <typename Number>
+TwoParts<Number> TwoProduct(Number a, Number b) {
+  const Number p = a * b;
+  const TwoParts<Number> as = Split(a);
+  const TwoParts<Number> bs = Split(b);
+  const Number err = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
   return {p, err};
 }
 

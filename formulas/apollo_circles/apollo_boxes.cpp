@@ -20,7 +20,9 @@
 //     fl(fl(dx^2) + fl(dy^2)) with dx = fl(c.x - q.x), dy = fl(c.y - q.y) is
 //     least where q is the point of the box nearest to c in each coordinate.
 //     (With every value finite, (3) below; the sign of a zero does not
-//     matter, the tests being ordered comparisons with 0.)
+//     matter, the tests being ordered comparisons with 0.  Checked on a
+//     small format, apollo_box_bounds.h's own templates at every point of
+//     each box: proofs/small_format/monotone_bounds_test.cpp.)
 //  2. BuildBox keeps a box only where, over the whole box, those bounds show
 //     the level's tests answering as they did for the point that built it:
 //     outside the inner circle d; for each smaller gap the level tried before
@@ -49,6 +51,7 @@
 
 #include <cstdint>
 
+#include "apollo_box_bounds.h"
 #include "apollo_level.h"
 #include "take_up/certified_square.h"
 
@@ -63,54 +66,7 @@ using take_up::Least;
 using take_up::LeastRoomSpanning;
 using take_up::Most;
 using take_up::kNoRoom;
-using take_up::Range;
 using take_up::RoomOf;
-using take_up::Times;
-
-// CrossU or CrossW over the box, from the two corners that the signs of the
-// edge it takes name (lemma C18 (1)): the cross product grows with the
-// point's y where edgeX >= 0 and falls as its x grows where edgeY >= 0.
-template <double (*Cross)(const GapTriangle&, Point)>
-Range CrossOver(const GapTriangle& t, double edgeX, double edgeY, const Box& box) {
-  const double lowY = edgeX >= 0.0 ? box.yLow : box.yHigh;
-  const double highY = edgeX >= 0.0 ? box.yHigh : box.yLow;
-  const double lowX = edgeY >= 0.0 ? box.xHigh : box.xLow;
-  const double highX = edgeY >= 0.0 ? box.xLow : box.xHigh;
-  return Range{Cross(t, Point{lowX, lowY}), Cross(t, Point{highX, highY})};
-}
-
-// The three sides' tests of HoldsBySides over the box: the ranges of
-// fl(cu cv), fl(cw cv) and fl(fl(fl(cv - cu) + cw) cv).
-struct SidesOver {
-  Range first;
-  Range second;
-  Range third;
-};
-
-SidesOver SidesOverBox(const GapTriangle& t, const Box& box) {
-  const Range cu = CrossOver<CrossU>(t, t.edge2X, t.edge2Y, box);
-  const Range cw = CrossOver<CrossW>(t, t.edge3X, t.edge3Y, box);
-  const Range sum{(t.cv - cu.high) + cw.low, (t.cv - cu.low) + cw.high};
-  return SidesOver{Times(cu, t.cv), Times(cw, t.cv), Times(sum, t.cv)};
-}
-
-bool HoldsThroughout(const GapTriangle& t, const Box& box) {
-  const SidesOver sides = SidesOverBox(t, box);
-  return sides.first.low > 0.0 && sides.second.high < 0.0 && sides.third.low > 0.0;
-}
-
-bool FailsThroughout(const GapTriangle& t, const Box& box) {
-  const SidesOver sides = SidesOverBox(t, box);
-  return sides.first.high <= 0.0 || sides.second.low >= 0.0 || sides.third.high <= 0.0;
-}
-
-double Clamped(double v, double low, double high) { return v < low ? low : (v > high ? high : v); }
-
-// IsInside over the box is false where it is false at the box's point nearest
-// the centre (lemma C18 (1)).
-bool OutsideThroughout(Circle circle, const Box& box) {
-  return !IsInside(circle, Point{Clamped(circle.x, box.xLow, box.xHigh), Clamped(circle.y, box.yLow, box.yHigh)});
-}
 
 // The slopes of cu, cw and fl(fl(cv - cu) + cw) in the point, summed.
 struct Slopes {
@@ -154,12 +110,6 @@ int32_t RoomOutside(Circle circle, Point p) {
   const double dy = circle.y - p.y;
   const double excess = (dx * dx + dy * dy) - circle.radius * circle.radius;
   return RoomOf(excess, (AbsoluteValue(dx) + AbsoluteValue(dy)) + circle.radius);
-}
-
-// IsInside over the box holds where it holds at each corner (lemma C18 (4)).
-bool InsideThroughout(Circle circle, const Box& box) {
-  return IsInside(circle, Point{box.xLow, box.yLow}) && IsInside(circle, Point{box.xHigh, box.yLow}) &&
-         IsInside(circle, Point{box.xLow, box.yHigh}) && IsInside(circle, Point{box.xHigh, box.yHigh});
 }
 
 // Whether the inner circle of a level and the points p and `last` are in

@@ -37,6 +37,7 @@
 
 namespace tessellum::apollo {
 
+using take_up::BasicPoint;
 using take_up::Point;
 
 // Bit for bit, so that NaN fields and signed zeros compare as the values they
@@ -50,9 +51,10 @@ inline bool SameBits(Circle first, Circle second) {
 }
 
 // Strict: a point at exactly the radius is outside, and any NaN fails.
-inline bool IsInside(Circle circle, Point p) {
-  const double dx = circle.x - p.x;
-  const double dy = circle.y - p.y;
+template <typename Number>
+bool IsInside(BasicCircle<Number> circle, BasicPoint<Number> p) {
+  const Number dx = circle.x - p.x;
+  const Number dy = circle.y - p.y;
   return circle.radius * circle.radius > dx * dx + dy * dy;
 }
 
@@ -84,31 +86,41 @@ inline void TangencyPointPair(Circle first, Circle second, Circle on, Point& ofF
 
 // A straight triangle p1 p2 p3 by what its test computes from its corners
 // alone: the edges from p1 and their cross product cv.
-struct GapTriangle {
-  Point p1;
-  double edge2X;  // p2 - p1
-  double edge2Y;
-  double edge3X;  // p3 - p1
-  double edge3Y;
-  double cv;
+template <typename Number>
+struct BasicGapTriangle {
+  BasicPoint<Number> p1;
+  Number edge2X;  // p2 - p1
+  Number edge2Y;
+  Number edge3X;  // p3 - p1
+  Number edge3Y;
+  Number cv;
 };
+using GapTriangle = BasicGapTriangle<double>;
 
-inline GapTriangle GapTriangleOf(Point p1, Point p2, Point p3) {
-  const double edge2X = p2.x - p1.x;
-  const double edge2Y = p2.y - p1.y;
-  const double edge3X = p3.x - p1.x;
-  const double edge3Y = p3.y - p1.y;
-  return GapTriangle{p1, edge2X, edge2Y, edge3X, edge3Y, edge3Y * edge2X - edge3X * edge2Y};
+template <typename Number>
+BasicGapTriangle<Number> GapTriangleOf(BasicPoint<Number> p1, BasicPoint<Number> p2, BasicPoint<Number> p3) {
+  const Number edge2X = p2.x - p1.x;
+  const Number edge2Y = p2.y - p1.y;
+  const Number edge3X = p3.x - p1.x;
+  const Number edge3Y = p3.y - p1.y;
+  return BasicGapTriangle<Number>{p1, edge2X, edge2Y, edge3X, edge3Y, edge3Y * edge2X - edge3X * edge2Y};
 }
 
 // The cross products of the point with the edges from p1: cu with p2 - p1,
 // cw with p3 - p1.
-inline double CrossU(const GapTriangle& t, Point p) { return (p.y - t.p1.y) * t.edge2X - (p.x - t.p1.x) * t.edge2Y; }
-inline double CrossW(const GapTriangle& t, Point p) { return (p.y - t.p1.y) * t.edge3X - (p.x - t.p1.x) * t.edge3Y; }
+template <typename Number>
+Number CrossU(const BasicGapTriangle<Number>& t, BasicPoint<Number> p) {
+  return (p.y - t.p1.y) * t.edge2X - (p.x - t.p1.x) * t.edge2Y;
+}
+template <typename Number>
+Number CrossW(const BasicGapTriangle<Number>& t, BasicPoint<Number> p) {
+  return (p.y - t.p1.y) * t.edge3X - (p.x - t.p1.x) * t.edge3Y;
+}
 
 // The three sides' tests: the point on the same side of each edge as the
 // opposite corner.
-inline bool HoldsBySides(double cu, double cv, double cw) {
+template <typename Number>
+bool HoldsBySides(Number cu, Number cv, Number cw) {
   return cu * cv > 0.0 && cw * cv < 0.0 && ((cv - cu) + cw) * cv > 0.0;
 }
 

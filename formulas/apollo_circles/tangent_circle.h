@@ -29,11 +29,15 @@
 
 namespace tessellum {
 
-struct Circle {
-  double x;
-  double y;
-  double radius;
+// Over any number type for the tests of the boxes' bounds
+// (apollo_box_bounds.h); the formula's circles are doubles.
+template <typename Number>
+struct BasicCircle {
+  Number x;
+  Number y;
+  Number radius;
 };
+using Circle = BasicCircle<double>;
 
 struct GapCurvatures {
   double first;

@@ -23,7 +23,11 @@
 // proofs/sierpinski/, named by its lemma's number and run by the test
 // command with the constants below; what a lemma says in words besides
 // (monotone rounding, an induction over the levels, the choices of a path)
-// glues those checked steps together.  S6 is logic alone.
+// glues those checked steps together.  S6 is logic alone.  The monotone
+// rounding these words use is checked of + - * on small formats
+// (proofs/small_format/); the descent itself is written for doubles, its
+// constants (kSlope, the 2^-48 margins, the levels' powers of two) being
+// what its lemmas are about, so it is not run there.
 //
 // S1 (exact levels).  kStartHeight = fl(sqrt(12)) = 2 fl(sqrt(3)) exactly,
 //    and halving a normal double is exact.  So while the heights are normal

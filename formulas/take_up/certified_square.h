@@ -14,7 +14,9 @@
 //   signs of the steps name; a certificate bounds each test's value over a
 //   box by its values there.  It holds of finite values, which the formulas'
 //   bounds on what a box is built from ensure (for Apollo Circles lemma
-//   C18 (3), proofs/apollo_circles/C18_box_checks.g).
+//   C18 (3), proofs/apollo_circles/C18_box_checks.g).  (Checked on small
+//   formats, every step on every pair of values and Times on every range:
+//   proofs/small_format/monotone_bounds_test.cpp.)
 //
 // Built with TESSELLUM_WIDEST_BOXES (a build of the formulas for the tests,
 // never the module's), a box is instead the widest square about the point
@@ -48,17 +50,20 @@ inline constexpr bool kWidestBoxes = false;
 #endif
 
 // The least and the greatest value a computed quantity takes over a box.
-struct Range {
-  double low;
-  double high;
+template <typename Number>
+struct BasicRange {
+  Number low;
+  Number high;
 };
+using Range = BasicRange<double>;
 
 // fl(v f) for v within `range` and a fixed factor f: monotone in v, so
 // between its ends' values.
-inline Range Times(Range range, double f) {
-  const double first = range.low * f;
-  const double second = range.high * f;
-  return first <= second ? Range{first, second} : Range{second, first};
+template <typename Number>
+BasicRange<Number> Times(BasicRange<Number> range, Number f) {
+  const Number first = range.low * f;
+  const Number second = range.high * f;
+  return first <= second ? BasicRange<Number>{first, second} : BasicRange<Number>{second, first};
 }
 
 // Whether a point lies within kBoxCoordinateBound in both coordinates.

@@ -81,18 +81,25 @@
 
 namespace tessellum::take_up {
 
-struct Point {
-  double x;
-  double y;
+// A point and a box over any number type, so that the tests can run the
+// boxes' bounds on a small floating-point format (lemma K2); the formulas
+// use them over doubles.
+template <typename Number>
+struct BasicPoint {
+  Number x;
+  Number y;
 };
+using Point = BasicPoint<double>;
 
 // An axis-parallel box of the plane, its sides included.
-struct Box {
-  double xLow;
-  double xHigh;
-  double yLow;
-  double yHigh;
+template <typename Number>
+struct BasicBox {
+  Number xLow;
+  Number xHigh;
+  Number yLow;
+  Number yHigh;
 };
+using Box = BasicBox<double>;
 
 // Whether the box holds the point; a NaN coordinate is held by none.
 inline bool Holds(const Box& box, Point p) {
