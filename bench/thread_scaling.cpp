@@ -1,21 +1,26 @@
-// How Tessellum.dll's speed grows with a host's threads, beside the literal
+// How the module's speed grows with a host's threads, beside the literal
 // implementation of the test tree built into this program with the product's
 // flags (tests/reference): one big view of views.h, its plane drawn at
 // --size, rendered by N threads that take its rows in turn from a shared
 // counter, as hosts hand out work, each thread calling CalcPointFloat once a
 // pixel and storing the count in the picture.  The builds and thread counts
 // take turns within every run; each figure is the fastest of --runs, and
-// both pictures are compared count for count.  Runs under Wine:
+// both pictures are compared count for count.  Under Wine it loads
+// Tessellum.dll, natively Tessellum.so:
 //
-//   build/win32/wine-run build/win32/bin/tessellum-threads-dll.exe [MODULE] [--views=NAME,...]
+//   build/win32/wine-run build/win32/bin/thread_scaling.exe [MODULE] [--views=NAME,...]
 //       [--threads=1,14] [--size=3840x2160] [--runs=3] [--row-step=K] [--literal=no]
 //
-// A view's name may be the start of several (Apollo/cusp).  With --row-step=K
+// A view's name may be the start of several (Apollo/cusp).  Per build and
+// thread count it prints the render's time, its thread time per point (the
+// time times the threads, over the points), the median thread's own time
+// per point, the speed-up over the first thread count (1 unless told
+// otherwise), and the DLL's speed-up over the literal's.  With --row-step=K
 // the threads take only every K-th row, 0, K, 2K, ...: one thread then meets
-// the rows that one of K threads taking rows in turn would, and the time per
-// point, beside the same thread's on every row, is what interleaving costs
-// the kept path.  The threads are made and waiting before each timed render,
-// and its time runs from their start to the last row's end.
+// the rows that one of K threads taking rows in turn would, and its time per
+// point, beside the same thread's on every row, is what the interleaving
+// costs the kept path.  The threads are made and waiting before each timed
+// render.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -86,22 +91,33 @@ class LiteralRows final : public RowCounter {
   }
 };
 
-// Seconds from the threads' start to the end of the last row.  The threads
-// are new to the module, as a host's new workers are: each claims its state
-// at its first point.
-double RenderSeconds(const Render& render, const RowCounter& counter, int threads, std::vector<int32_t>& picture) {
+struct Timing {
+  double seconds = 1e300;
+  // The median over the threads of each one's time per point, from its
+  // first row's start to its last row's end: what a thread undisturbed by
+  // the machine's other work pays, where the render's time also holds the
+  // threads that shared a processor with something else.
+  double threadNsPerPoint = 0.0;
+};
+
+// From the threads' start to the end of the last row.  The threads are new to
+// the module, as a host's new workers are: each claims its state at its first
+// point.
+Timing TimeRender(const Render& render, const RowCounter& counter, int threads, std::vector<int32_t>& picture) {
   std::atomic<int32_t> nextRow{0};
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
-  std::vector<Clock::time_point> ends(threads);
+  std::vector<Clock::time_point> begins(threads), ends(threads);
+  std::vector<int32_t> rowsCounted(threads, 0);
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       ++ready;
       while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-      const int32_t rows = render.Rows();
-      for (int32_t taken; (taken = nextRow.fetch_add(1, std::memory_order_relaxed)) < rows;) {
+      begins[t] = Clock::now();
+      for (int32_t taken; (taken = nextRow.fetch_add(1, std::memory_order_relaxed)) < render.Rows();) {
         counter.CountRow(render, taken * render.rowStep, &picture[size_t(taken) * render.size.width]);
+        ++rowsCounted[t];
       }
       ends[t] = Clock::now();
     });
@@ -110,7 +126,15 @@ double RenderSeconds(const Render& render, const RowCounter& counter, int thread
   const Clock::time_point start = Clock::now();
   go.store(true, std::memory_order_release);
   for (std::thread& worker : workers) worker.join();
-  return std::chrono::duration<double>(*std::max_element(ends.begin(), ends.end()) - start).count();
+  std::vector<double> perPoint;
+  for (int t = 0; t < threads; ++t) {
+    if (rowsCounted[t] == 0) continue;
+    const double busy = std::chrono::duration<double>(ends[t] - begins[t]).count();
+    perPoint.push_back(busy * 1e9 / (double(rowsCounted[t]) * render.size.width));
+  }
+  std::sort(perPoint.begin(), perPoint.end());
+  const Clock::time_point last = *std::max_element(ends.begin(), ends.end());
+  return {std::chrono::duration<double>(last - start).count(), perPoint[perPoint.size() / 2]};
 }
 
 bool ParseList(const char* text, std::vector<int>& values) {
@@ -154,7 +178,7 @@ std::vector<const View*> ViewsNamed(const std::string& list) {
 int main(int argc, char** argv) {
   using namespace tessellum;
   using namespace tessellum::bench;
-  std::string path = "Tessellum.dll";
+  std::string path = host::ModuleBesideProgram();
   std::string viewList = "Apollo/limit_point";
   std::vector<int> threadCounts{1, 14};
   preview::ImageSize size{3840, 2160};
@@ -215,30 +239,32 @@ int main(int argc, char** argv) {
 
   std::printf("%dx%d, every %d%s row, fastest of %d runs, %u processors\n", size.width, size.height, rowStep,
               rowStep == 1 ? "" : "th", runs, std::thread::hardware_concurrency());
-  std::printf("%-22s %-8s %7s %10s %9s %8s %13s\n", "view", "build", "threads", "ms", "ns/point", "speed-up",
-              "DLL/literal");
+  std::printf("%-22s %-8s %7s %9s %9s %10s %8s %12s\n", "view", "build", "threads", "ms", "ns/point",
+              "thread ns", "speed-up", "DLL/literal");
   int mismatches = 0;
   for (const View* view : views) {
     const Render render{*view, size, rowStep};
     // best[build][thread count], and each build's picture of its last run.
-    std::vector<std::vector<double>> best(builds.size(), std::vector<double>(threadCounts.size(), 1e300));
+    std::vector<std::vector<Timing>> best(builds.size(), std::vector<Timing>(threadCounts.size()));
     std::vector<std::vector<int32_t>> pictures(builds.size(), std::vector<int32_t>(size_t(render.Points()), -1));
     for (int run = 0; run < runs; ++run) {
       for (size_t n = 0; n < threadCounts.size(); ++n) {
         for (size_t b = 0; b < builds.size(); ++b) {
-          const double seconds = RenderSeconds(render, *builds[b].counter, threadCounts[n], pictures[b]);
-          best[b][n] = std::min(best[b][n], seconds);
+          const Timing timing = TimeRender(render, *builds[b].counter, threadCounts[n], pictures[b]);
+          if (timing.seconds < best[b][n].seconds) best[b][n] = timing;
         }
       }
     }
     for (size_t b = 1; b < builds.size(); ++b) mismatches += pictures[b] != pictures[0];
     for (size_t n = 0; n < threadCounts.size(); ++n) {
       for (size_t b = 0; b < builds.size(); ++b) {
-        const double speedUp = best[b][0] / best[b][n];
-        std::printf("%-22s %-8s %7d %10.1f %9.2f %8.2f", view->name, builds[b].name, threadCounts[n],
-                    best[b][n] * 1e3, best[b][n] * 1e9 * threadCounts[n] / double(render.Points()), speedUp);
+        const Timing& timing = best[b][n];
+        const double speedUp = best[b][0].seconds / timing.seconds;
+        std::printf("%-22s %-8s %7d %9.1f %9.2f %10.2f %8.2f", view->name, builds[b].name, threadCounts[n],
+                    timing.seconds * 1e3, timing.seconds * 1e9 * threadCounts[n] / double(render.Points()),
+                    timing.threadNsPerPoint, speedUp);
         if (b == 0 && builds.size() > 1) {
-          std::printf(" %13.3f", speedUp / (best[1][0] / best[1][n]));
+          std::printf(" %12.3f", speedUp / (best[1][0].seconds / best[1][n].seconds));
         }
         std::printf("\n");
       }
