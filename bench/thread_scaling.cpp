@@ -11,16 +11,16 @@
 //   build/win32/wine-run build/win32/bin/thread_scaling.exe [MODULE] [--views=NAME,...]
 //       [--threads=1,14] [--size=3840x2160] [--runs=3] [--row-step=K] [--literal=no]
 //
-// A view's name may be the start of several (Apollo/cusp).  Per build and
-// thread count it prints the render's time, its thread time per point (the
-// time times the threads, over the points), the median thread's own time
-// per point, the speed-up over the first thread count (1 unless told
-// otherwise), and the DLL's speed-up over the literal's.  With --row-step=K
-// the threads take only every K-th row, 0, K, 2K, ...: one thread then meets
-// the rows that one of K threads taking rows in turn would, and its time per
-// point, beside the same thread's on every row, is what the interleaving
-// costs the kept path.  The threads are made and waiting before each timed
-// render.
+// The defaults are those shown, and the view Apollo/limit_point; a view's
+// name may be the start of several (Apollo/cusp).  Per build and thread count
+// it prints the render's time, its thread time per point (the time times the
+// threads, over the points), the median thread's own time per point, the
+// speed-up over the first thread count (1 unless told otherwise), and the
+// DLL's speed-up over the literal's.  With --row-step=K the threads take only
+// every K-th row, 0, K, 2K, ...: one thread then meets the rows that one of K
+// threads taking rows in turn would, and its time per point, beside the same
+// thread's on every row, is what the interleaving costs the kept path.  The
+// threads are made and waiting before each timed render.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -108,18 +108,19 @@ Timing TimeRender(const Render& render, const RowCounter& counter, int threads, 
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
   std::vector<Clock::time_point> begins(threads), ends(threads);
-  std::vector<int32_t> rowsCounted(threads, 0);
+  std::vector<int32_t> rowsCounted(threads);
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       ++ready;
       while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
       begins[t] = Clock::now();
-      for (int32_t taken; (taken = nextRow.fetch_add(1, std::memory_order_relaxed)) < render.Rows();) {
+      int32_t rows = 0;
+      for (int32_t taken; (taken = nextRow.fetch_add(1, std::memory_order_relaxed)) < render.Rows(); ++rows) {
         counter.CountRow(render, taken * render.rowStep, &picture[size_t(taken) * render.size.width]);
-        ++rowsCounted[t];
       }
       ends[t] = Clock::now();
+      rowsCounted[t] = rows;
     });
   }
   while (ready.load() < threads) std::this_thread::yield();
@@ -150,10 +151,10 @@ bool ParseList(const char* text, std::vector<int>& values) {
 
 bool ParseSize(const char* text, preview::ImageSize& size) {
   char* end = nullptr;
-  const long width = std::strtol(text, &end, 10);
+  const long long width = std::strtoll(text, &end, 10);
   if (*end != 'x') return false;
-  const long height = std::strtol(end + 1, &end, 10);
-  if (*end != '\0' || width < 1 || height < 1 || width * height > (1L << 28)) return false;
+  const long long height = std::strtoll(end + 1, &end, 10);
+  if (*end != '\0' || width < 1 || height < 1 || width * height > (1LL << 28)) return false;
   size = {int32_t(width), int32_t(height)};
   return true;
 }
