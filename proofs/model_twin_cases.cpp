@@ -125,13 +125,27 @@ std::vector<double> ArcCosineArguments() {
 // The arc-sine step on its own, with a low part wl of either sign, as the
 // square root's correction gives it: the order of the low part's sums shows
 // in its last bits, which the arc-cosine's sums with pi or pi/2 round away.
+// Besides random steps, steps within 2^-19 of each row's c, with wl zero or
+// below 2^-60 wh: there the tail is too small to round the low part's last
+// bits away, and in some rows (1, 8, 64, 124 to 126) its sums round, so that
+// their order shows in the result.
 void PrintArcSineCases() {
   std::mt19937_64 g(292929);
-  for (int i = 0; i < 6000; ++i) {
-    const double wh = i % 3 == 0 ? Logarithmic(g, 2, 55) : Uniform(g, 0x1p-55, 0.5);
-    const double wl = i % 4 == 0 ? 0.0 : wh * Uniform(g, -0x1p-53, 0x1p-53);
+  const auto print = [](double wh, double wl) {
     const cr::DoubleDouble v = cr::AsinApproximation(wh, wl);
     std::printf("%a %a %a %a\n", wh, wl, v.hi, v.lo);
+  };
+  for (int i = 0; i < 6000; ++i) {
+    const double wh = i % 3 == 0 ? Logarithmic(g, 2, 55) : Uniform(g, 0x1p-55, 0.5);
+    print(wh, i % 4 == 0 ? 0.0 : wh * Uniform(g, -0x1p-53, 0x1p-53));
+  }
+  for (int k = 1; k <= 128; ++k) {
+    for (int i = 0; i < 48; ++i) {
+      const double h = Logarithmic(g, 20, 54);
+      const double wh = k * 0x1p-8 + (i % 2 == 0 ? -h : h);
+      if (wh > 0.5) continue;
+      print(wh, i % 4 < 2 ? 0.0 : wh * Uniform(g, -0x1p-60, 0x1p-60));
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one proof of proofs/ with the code's constants filled in.
 
-    run_proof.py --constants PROGRAM [--gappa GAPPA] [--sollya SOLLYA] PROOF
+    run_proof.py --constants PROGRAM [--gappa GAPPA] [--sollya SOLLYA] [--python PYTHON] PROOF
 
 PROGRAM is proof_constants, which prints "name value" lines.  Every @name@ in
 PROOF is replaced by that value; a placeholder no line names fails the proof.
@@ -9,7 +9,9 @@ A Gappa proof (.g) that contains the line "# each row of TABLE" runs once per
 row i of TABLE, with @row.field@ standing for TABLE[i].field.  A Sollya proof
 (.sollya) must print the line "proved" last, no line that starts with
 "FAILED" and no warning or error; a Gappa proof must end with status 0 and print no
-error and no warning (an unchecked hint is a warning).
+error and no warning (an unchecked hint is a warning).  A z3 proof (.py) runs
+under PYTHON, an interpreter with z3's module, and must end with status 0 and
+print "proved" last.
 """
 import argparse
 import re
@@ -62,16 +64,32 @@ def run_sollya(sollya, text, where):
     return None
 
 
+def run_z3(python, text, where):
+    result = subprocess.run([python, "-"], input=text, capture_output=True, text=True)
+    lines = result.stdout.strip().splitlines()
+    if result.returncode != 0 or not lines or lines[-1].strip() != "proved":
+        return f"{where}: z3 failed\n{result.stderr}{result.stdout}"
+    print(f"{where}: proved")
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--constants", required=True)
     parser.add_argument("--gappa", default="gappa")
     parser.add_argument("--sollya", default="sollya")
+    parser.add_argument("--python", default=sys.executable)
     parser.add_argument("proof")
     args = parser.parse_args()
     with open(args.proof) as f:
         text = f.read()
     constants = read_constants(args.constants)
+
+    if args.proof.endswith(".py"):
+        failure = run_z3(args.python, fill(text, constants, args.proof), args.proof)
+        if failure:
+            sys.exit(failure)
+        return
 
     if args.proof.endswith(".sollya"):
         failure = run_sollya(args.sollya, fill(text, constants, args.proof), args.proof)

@@ -26,6 +26,7 @@ declare -A probe_for=(
   [libcli11-dev]="test -f /usr/include/CLI/CLI.hpp"
   [gappa]="command -v gappa"
   [sollya]="command -v sollya"
+  [python3-z3]="/usr/bin/python3 -c 'import z3'"
   [zip]="command -v zip"
   [python3]="command -v python3"
   [python3-pefile]="/usr/bin/python3 -c 'import pefile'"

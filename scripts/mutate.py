@@ -100,9 +100,16 @@ def run(command, log):
 
 def copy_tree(tree):
     """The tree's files into `tree`, changed ones only, so that the build in
-    it stays incremental from one run to the next."""
+    it stays incremental from one run to the next; files the tree no longer
+    has go from the copy too (a proof found by name would still run)."""
     listed = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard", "-z"], cwd=ROOT,
                             check=True, capture_output=True, text=True).stdout.split("\0")
+    kept = {os.path.normpath(name) for name in listed if name and os.path.isfile(os.path.join(ROOT, name))}
+    for folder, _, files in os.walk(tree):
+        for file in files:
+            copied = os.path.join(folder, file)
+            if os.path.relpath(copied, tree) not in kept:
+                os.remove(copied)
     for name in filter(None, listed):
         source, target = os.path.join(ROOT, name), os.path.join(tree, name)
         if not os.path.isfile(source):

@@ -80,7 +80,13 @@
 //    <= 2 sqrt(3)); run may be zero, subnormal or infinite.  Negating both
 //    factors is exact: fl(dy * -kSlopeBelow) is fl(r * kSlopeBelow).  Only a
 //    run within about 2^-48 of r s relative, a NaN run, or a rise below
-//    kSmallestFastRise is left to the written test.  (Checked: the two
+//    kSmallestFastRise is left to the written test.  The floor is what this
+//    lemma needs, wherever it is applied.  (Where the written level applies
+//    it, no descent brings a rise below it and a nonzero run together: at
+//    level 0 a lower half's run fl(x -+ 1) is 0 or at least 2^-53, and a
+//    descent that reaches kFastLevels lies at x = +-1, as in S7, whose runs
+//    are all 0 from level 54 on; a zero run holds by both tests, s being 0
+//    only from level 1075 on, where no band test passes.)  (Checked: the two
 //    products, S5_slope_by_products.g; kSlope in [1/2, 1),
 //    S1_exact_levels.sollya.)
 //
@@ -91,23 +97,27 @@
 //    hold again, and only dy > -height is left, with the dy of that test.
 //
 // S7 (far right).  At a level below kFastLevels, with the lower halves'
-//    dy > -height, let rightDx = fl(x - fl(E + 2^-n)) >= kFarRight = 2^-50.
-//     - The lower-left half fails.  The real x - fl(E + 2^-n) is at least
-//       2^-50 (1 - u).  The two lower apexes are rounded from E -+ 2^-n,
-//       which lie within (-4, 4) (S3), so each is off by at most 2^-52, and
-//       they lie at least 2^(1-n) - 2^-51 apart.  Adding up, x exceeds the
-//       left apex by more than 2^(1-n), a double, so the left run
-//       fl(x - fl(E - 2^-n)) >= 2^(1-n), while the rise is below the height
-//       fl(sqrt(3)) 2^-n (S1) < 2^(1-n): the run is longer than the rise,
-//       and the left test fails by S4 (or, where dy >= 0, by its band).
-//     - The lower-right half is decided by S5's comparisons without its
-//       floor on the rise: if rightDx <= fl(r * kSlopeBelow), that product
-//       is at least 2^-50, so r > kSmallestFastRise and S5 holds; where
-//       r < kSmallestFastRise, |dx / dy| > 2^950 and fl(r * kSlopeAbove) <
-//       2^-50 <= rightDx, so "rightDx >= fl(r * kSlopeAbove)" reports the
-//       half's failure correctly, as it does (the product then <= 0) where
-//       dy >= 0.
-//    (Checked: S7_1_far_right_left_run.g, S7_2_far_right_lower_right.g.)
+//    dy > -height, let rightDx = fl(x - fl(E + 2^-n)).
+//     - Where rightDx > 0, the lower-left half fails.  For every double E
+//       and x, the left run fl(x - fl(E - 2^-n)) is then at least the
+//       halves' height fl(sqrt(3)) 2^-n (S1), the roundings of both apexes
+//       included, so at least any rise that passed the band test: the left
+//       test fails by S4 (or, where dy >= 0, by its band).
+//     - Where rightDx >= kFarRight = 2^-50, the lower-right half is decided
+//       by S5's comparisons without its floor on the rise: if
+//       rightDx <= fl(r * kSlopeBelow), that product is at least 2^-50, so
+//       r > kSmallestFastRise and S5 holds; where r < kSmallestFastRise,
+//       |dx / dy| > 2^950 and fl(r * kSlopeAbove) < 2^-50 <= rightDx, so
+//       "rightDx >= fl(r * kSlopeAbove)" reports the half's failure
+//       correctly, as it does (the product then <= 0) where dy >= 0.
+//    The shortcut is taken from kFarRight on, as the second part needs:
+//    below it, a run and a rise under S5's floor could meet in subnormal
+//    products.  No descent brings them together (a rise below the floor
+//    needs |y| < 2^-946, and such a point passes level 0 only at x = +-1,
+//    below the apexes (+-1, 0), whose chain of halves keeps its apex x at
+//    x, so that there rightDx <= 0), but the shortcut does not rest on that.
+//    (Checked: S7_1_far_right_left_run.py, z3's floating-point theory;
+//    S7_2_far_right_lower_right.g.)
 //
 // S8 (taking up a kept path).  Let P be the point whose descent a memo kept
 //    and Q the new one, T_k = (E, F, w, h) the triangle of level k on P's
@@ -217,8 +227,9 @@ constexpr double kSmallestFastRise = 0x1p-1000;
 // S7 hold there.
 constexpr int32_t kFastLevels = 1000;
 
-// The run right of the lower-right apex from which the lower-left half fails
-// (lemma S7; proofs/sierpinski/S7_1_far_right_left_run.g checks it).
+// The run right of the lower-right apex from which the lower-right half is
+// decided by S5's comparisons without their floor on the rise (lemma S7;
+// proofs/sierpinski/S7_2_far_right_lower_right.g checks it).
 constexpr double kFarRight = 0x1p-50;
 
 // The margin with which a kept triangle must hold a point for its descent to
