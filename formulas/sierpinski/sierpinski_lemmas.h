@@ -206,6 +206,11 @@ constexpr double kSlope = 0x1.279a74590331dp-1;
 constexpr double kSlopeBelow = kSlope * (1.0 - 0x1p-48);
 constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
 
+// Lemma S5's products for a half whose band test passed with dy: a run at most
+// HoldingRun(dy) holds the point, a run at least FailingRun(dy) does not.
+inline double HoldingRun(double dy) { return dy * -kSlopeBelow; }
+inline double FailingRun(double dy) { return dy * -kSlopeAbove; }
+
 // The least rise for which lemma S5 holds.
 constexpr double kSmallestFastRise = 0x1p-1000;
 
