@@ -152,7 +152,7 @@ int32_t RoomOutside(const GapTriangle& t, Point p) {
 int32_t RoomOutside(Circle circle, Point p) {
   const double dx = circle.x - p.x;
   const double dy = circle.y - p.y;
-  const double excess = (dx * dx + dy * dy) - circle.radius * circle.radius;
+  const double excess = SquaredDistance(circle, p) - circle.radius * circle.radius;
   return RoomOf(excess, (AbsoluteValue(dx) + AbsoluteValue(dy)) + circle.radius);
 }
 
@@ -209,7 +209,7 @@ bool PathLevels::BuildEndBox(const Level& level, Point p, Point last, Box& box) 
   const Circle d = level.d;
   const double dx = d.x - p.x;
   const double dy = d.y - p.y;
-  const double shortfall = d.radius * d.radius - (dx * dx + dy * dy);
+  const double shortfall = d.radius * d.radius - SquaredDistance(d, p);
   const int32_t room = RoomOf(shortfall, (AbsoluteValue(dx) + AbsoluteValue(dy)) + d.radius);
   return CertifiedSquare(p, last, room, LeastRoomSpanning(p, last),
                          [&](const Box& square) { return InsideThroughout(d, square); }, box);

@@ -49,12 +49,16 @@ inline bool SameBits(Circle first, Circle second) {
          std::bit_cast<uint64_t>(first.y) == std::bit_cast<uint64_t>(second.y);
 }
 
-// Strict: a point at exactly the radius is outside, and any NaN fails.
-inline bool IsInside(Circle circle, Point p) {
+// The squared distance of p from the circle's centre, in the written order,
+// as IsInside and the kept boxes' room estimates compute it.
+inline double SquaredDistance(Circle circle, Point p) {
   const double dx = circle.x - p.x;
   const double dy = circle.y - p.y;
-  return circle.radius * circle.radius > dx * dx + dy * dy;
+  return dx * dx + dy * dy;
 }
+
+// Strict: a point at exactly the radius is outside, and any NaN fails.
+inline bool IsInside(Circle circle, Point p) { return circle.radius * circle.radius > SquaredDistance(circle, p); }
 
 // The point of the rim of `on` that faces the centre of `from`; where the two
 // circles touch, the point where they meet.
