@@ -152,17 +152,17 @@ class Sierpinski:
         failures.check(case, f"slope test of dx = {float(dx).hex()}, dy = {float(dy).hex()}",
                        [] if written == bool(holds) else [f"holds {holds}, written {int(written)}"])
 
-    def lower_case(self, failures, x, dy, band_floor, quarter, apex_x, step, new_apex_x):
+    def lower_case(self, failures, x, dy, band_floor, quarter, apex_x, step, new_apex_x, far_right):
         """A fast level's lower halves (lemma S7): the apexes by S7 (1)'s
-        model; past the far-right bound, S7 (1)'s hypotheses and, for the
-        right half, S5's or S7 (2)'s; the step as the written tests give it,
-        with slope bound kSlope (S1)."""
+        model; where the code finds the point far right, S7 (1)'s hypotheses
+        and, for the right half, S5's or S7 (2)'s; the step as the written
+        tests give it, with slope bound kSlope (S1)."""
         case = Case(self.proofs)
         right, left = case.run("S7_1_far_right_left_run", {"E": apex_x, "q": quarter}, ["R", "L"], check=False)
         right_dx, left_dx = rounded(x - right), rounded(x - left)
-        if right_dx >= self.far_right:
+        if far_right:
             case.run("S7_1_far_right_left_run", {"E": apex_x, "q": quarter, "x": x}, [])
-        if -dy >= self.smallest or right_dx >= self.far_right:
+        if -dy >= self.smallest or far_right:
             self.products(case, dy)
         written = 0
         if band_floor < dy < 0:
@@ -171,6 +171,8 @@ class Sierpinski:
             elif self.written_slope(case, self.slope, abs(right_dx), dy):
                 written = 3
         problems = [] if step == written else [f"step {step}, written {written}"]
+        if bool(far_right) != (right_dx >= self.far_right):
+            problems.append(f"far right {far_right} at a run of {float(right_dx).hex()}")
         problems += differs("apex x", new_apex_x, {0: apex_x, 2: left, 3: right}.get(step, apex_x))
         failures.check(case, f"lower halves of x = {float(x).hex()}, dy = {float(dy).hex()}, E = {float(apex_x).hex()}, "
                              f"q = {float(quarter).hex()}", problems)

@@ -9,8 +9,9 @@
 //   products dy holding failing         HoldingRun and FailingRun (lemma S5)
 //   slope dy dx halfWidth halfHeight holds
 //                                       SlopeTest of a written level (S4, S5)
-//   lower x dy bandFloor quarter E step E'
-//                                       LowerHalves of a fast level (S5, S7)
+//   lower x dy bandFloor quarter E step E' far
+//                                       LowerHalves of a fast level, and
+//                                       IsFarRight of its run (S5, S7)
 //   margin x y E F level baseFloor passes
 //                                       HoldsWithMargin at a kept triangle
 //                                       (lemma S8 (3)); each follows the
@@ -180,7 +181,9 @@ void PrintLowerHalves(std::mt19937_64& g) {
         for (const double x : xs) {
           double newApexX = apexX;
           const int32_t step = LowerHalves(x, dy, bandFloor, quarter, newApexX);
-          std::printf("lower %a %a %a %a %a %d %a\n", x, dy, bandFloor, quarter, apexX, step, newApexX);
+          const bool farRight = IsFarRight(x - (apexX + quarter));
+          std::printf("lower %a %a %a %a %a %d %a %d\n", x, dy, bandFloor, quarter, apexX, step, newApexX,
+                      farRight ? 1 : 0);
         }
       }
     }

@@ -139,7 +139,7 @@ FastTriangle FastTriangleOf(double pointY, const Triangle& triangle) {
   // The hints lay the far-right step into the lower-right half out as the
   // straight path through the loop: in a view's points it is the most
   // frequent step.
-  if (rightDx >= kFarRight) [[likely]] {
+  if (IsFarRight(rightDx)) [[likely]] {
     // The lower-right half by the thresholds, with rightDx as its run
     // (lemma S7).
     if (rightDx <= below) [[likely]] {

@@ -222,6 +222,10 @@ constexpr int32_t kFastLevels = 1000;
 // (lemma S7; proofs/sierpinski/S7_1_far_right_left_run.g checks it).
 constexpr double kFarRight = 0x1p-50;
 
+// Whether a point whose run right of a fast level's lower-right apex is
+// rightDx lies so far right that the lower-left half fails untested (lemma S7).
+inline bool IsFarRight(double rightDx) { return rightDx >= kFarRight; }
+
 // The margin with which a kept triangle must hold a point for its descent to
 // be taken up there (lemma S8; proofs/sierpinski/S8_4_margin_sum.sollya
 // checks that it covers the kept levels).
