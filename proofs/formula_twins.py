@@ -58,6 +58,13 @@ def differs(name, code, model):
     return [] if code == model else [f"{name} {float(code).hex()}, the model's {float(model).hex()}"]
 
 
+def differs_in(name, code, model):
+    """The same for several values at once, each a double or an integer."""
+    def shown(values):
+        return " ".join(float(v).hex() if isinstance(v, Fraction) and v.denominator != 1 else str(v) for v in values)
+    return [] if list(code) == list(model) else [f"{name} {shown(code)}, the model's {shown(model)}"]
+
+
 # Sierpinski's Triangle (formulas/sierpinski/, lemmas in sierpinski_lemmas.h).
 class Sierpinski:
     def __init__(self, proofs):
@@ -174,8 +181,8 @@ class Sierpinski:
         if bool(far_right) != (right_dx >= self.far_right):
             problems.append(f"far right {far_right} at a run of {float(right_dx).hex()}")
         problems += differs("apex x", new_apex_x, {0: apex_x, 2: left, 3: right}.get(step, apex_x))
-        failures.check(case, f"lower halves of x = {float(x).hex()}, dy = {float(dy).hex()}, E = {float(apex_x).hex()}, "
-                             f"q = {float(quarter).hex()}", problems)
+        failures.check(case, f"lower halves of x = {float(x).hex()}, dy = {float(dy).hex()}, "
+                             f"E = {float(apex_x).hex()}, q = {float(quarter).hex()}", problems)
 
     def margin_case(self, failures, path, x, y, apex_x, apex_y, level, base_floor, passes):
         """The margin test at a kept triangle (lemma S8 (3)), whose apex is
@@ -187,7 +194,7 @@ class Sierpinski:
                                              check=False)
         model_passes = run <= allowance and dy >= floor
         problems = differs("the table's base floor", base_floor, floor)
-        problems += differs("kept apex x", apex_x, path[level - 1][0]) + differs("kept apex y", apex_y, path[level - 1][1])
+        problems += differs_in("kept apex", [apex_x, apex_y], path[level - 1][:2])
         if model_passes != bool(passes):
             problems.append(f"passes {passes}, the model {int(model_passes)}")
         if model_passes:
@@ -304,7 +311,8 @@ class BoxChecks:
         cw_low, cw_high = ends(t["e3x"], t["e3y"])
         first = sorted(self.triangle(case, corners, q)["firstSide"] for q in (cu_low, cu_high))
         second = sorted(self.triangle(case, corners, q)["secondSide"] for q in (cw_low, cw_high))
-        third = sorted(self.triangle(case, corners, q, s)["thirdSide"] for q, s in ((cu_high, cw_low), (cu_low, cw_high)))
+        third = sorted(self.triangle(case, corners, q, s)["thirdSide"]
+                       for q, s in ((cu_high, cw_low), (cu_low, cw_high)))
         return first + second + third
 
     @staticmethod
@@ -341,7 +349,8 @@ class BoxChecks:
 
     def inside_throughout(self, case, d, box):
         x_low, x_high, y_low, y_high = box
-        return all(self.inside(case, d, q) for q in ((x_low, y_low), (x_high, y_low), (x_low, y_high), (x_high, y_high)))
+        corners = ((x_low, y_low), (x_high, y_low), (x_low, y_high), (x_high, y_high))
+        return all(self.inside(case, d, q) for q in corners)
 
     def aparts(self, case, p, last):
         (ax,) = case.run(self.STEM, {"px": p[0], "lx": last[0]}, ["apart"])
@@ -380,62 +389,53 @@ class BoxChecks:
             if kind == "level":
                 level = self.level(v)
                 if level["circle in bounds"]:
-                    problems += self.compare_rooms(case, "RoomOutside(d, p)", v[-1],
-                                                   room_of(*self.circle_room(case, level, "excess")))
-                what = f"level about ({float(v[0]).hex()}, {float(v[1]).hex()})"
+                    excess = room_of(*self.circle_room(case, level, "excess"))
+                    problems += differs_in("RoomOutside(d, p)", [v[-1]], [excess])
+                what = f"level about {level['where']}"
             elif kind == "triangle":
-                k = v[0]
-                corners = level["triangles"][k]
+                k, corners = v[0], level["triangles"][v[0]]
                 t = self.triangle(case, corners, level["p"])
-                for name, code in zip(("e2x", "e2y", "e3x", "e3y", "cv"), v[1:6]):
-                    problems += differs(name, code, t[name])
-                problems += [f"slopes {[float(c).hex() for c in v[6:9]]}, the model's {[float(m).hex() for m in self.slopes(case, t)]}"] if tuple(v[6:9]) != self.slopes(case, t) else []
-                inside, outside = self.rooms(case, corners, level["p"])
-                problems += self.compare_rooms(case, "RoomInside", v[9], inside)
-                problems += self.compare_rooms(case, "RoomOutside", v[10], outside)
+                problems += differs_in("GapTriangleOf", v[1:6], [t[n] for n in ("e2x", "e2y", "e3x", "e3y", "cv")])
+                problems += differs_in("SlopesOf", v[6:9], self.slopes(case, t))
+                problems += differs_in("RoomInside, RoomOutside", v[9:11], self.rooms(case, corners, level["p"]))
                 what = f"triangle {k} of the level about {level['where']}"
             elif kind == "square":
                 h, built, box = v[0], v[1], tuple(v[2:6])
                 model = self.square_about(case, level["p"], level["last"], h)
-                problems += [] if (model is not None) == bool(built) else [f"SquareAbout {built}, the model's {int(model is not None)}"]
-                if model is not None and built:
-                    problems += [] if model == box else ["the square's corners differ"]
+                problems += differs_in("SquareAbout", [built] + (list(box) if built else []),
+                                       [int(model is not None)] + (list(model) if model else []))
                 level["square"] = box
                 what = f"square of half-width {float(h).hex()} about {level['where']}"
             elif kind == "sides":
                 k = v[0]
                 sides = self.sides_over(case, level["triangles"][k], level["square"])
-                if sides != v[1:7]:
-                    problems.append(f"sides {[float(c).hex() for c in v[1:7]]}, the model's {[float(m).hex() for m in sides]}")
-                if (self.holds_throughout(sides), self.fails_throughout(sides)) != (bool(v[7]), bool(v[8])):
-                    problems.append(f"holds and fails throughout {v[7]} {v[8]}, the model's {int(self.holds_throughout(sides))} {int(self.fails_throughout(sides))}")
+                problems += differs_in("SidesOverBox", v[1:7], sides)
+                problems += differs_in("HoldsThroughout, FailsThroughout", v[7:9],
+                                       [int(self.holds_throughout(sides)), int(self.fails_throughout(sides))])
                 what = f"sides of triangle {k} over the square about {level['where']}"
             elif kind == "circle":
                 if not level["circle in bounds"]:
                     continue
-                d, (x_low, x_high, y_low, y_high) = level["d"], level["square"]
-                model = (self.outside_throughout(case, d, level["square"]), self.inside_throughout(case, d, level["square"]))
-                if model != (bool(v[0]), bool(v[1])):
-                    problems.append(f"outside and inside throughout {v[0]} {v[1]}, the model's {int(model[0])} {int(model[1])}")
-                places = (self.nearest(d, level["square"]), (x_low, y_low), (x_high, y_low), (x_low, y_high), (x_high, y_high))
-                for place, code in zip(places, v[2:7]):
-                    problems += differs("SquaredDistance", code, self.circle(case, d, place)["distance2"])
+                d, square = level["d"], level["square"]
+                x_low, x_high, y_low, y_high = square
+                problems += differs_in("OutsideThroughout, InsideThroughout", v[0:2],
+                                       [int(self.outside_throughout(case, d, square)),
+                                        int(self.inside_throughout(case, d, square))])
+                places = (self.nearest(d, square), (x_low, y_low), (x_high, y_low), (x_low, y_high), (x_high, y_high))
+                problems += differs_in("SquaredDistance", v[2:7],
+                                       [self.circle(case, d, q)["distance2"] for q in places])
                 what = f"inner circle over the square about {level['where']}"
             elif kind in ("build", "end"):
                 model = self.build_box(case, level) if kind == "build" else self.build_end_box(case, level)
-                built, box = bool(v[0]), tuple(v[1:5])
-                if (model is not None) != built or (built and model != box):
-                    problems.append(f"{'BuildBox' if kind == 'build' else 'BuildEndBox'} {int(built)} "
-                                    f"{[float(c).hex() for c in box]}, the model's {model and [float(c).hex() for c in model]}")
+                built, box = v[0], v[1:5]
+                problems += differs_in("BuildBox" if kind == "build" else "BuildEndBox",
+                                       [built] + (box if built else []),
+                                       [int(model is not None)] + (list(model) if model else []))
                 what = f"{kind} box about {level['where']}"
             else:
                 failures.lines.append(f"cannot read {line!r}")
                 continue
             failures.check(case, what, problems)
-
-    @staticmethod
-    def compare_rooms(case, name, code, model):
-        return [] if code == model else [f"{name} {code}, the model's {model}"]
 
     def level(self, v):
         p, last, d = (v[0], v[1]), (v[2], v[3]), (v[4], v[5], v[6])

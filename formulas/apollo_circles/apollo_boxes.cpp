@@ -38,8 +38,9 @@
 //     inner circle, the point, the point before and the box's corners, is
 //     tested to be in bounds (take_up::kBoxCoordinateBound,
 //     PathLevels::kBoxLargestRadius), so that every value the box's checks
-//     and estimates compute is finite (proofs/apollo_circles/C18_box_checks.g):
-//     the monotone bounds of (1) hold of finite values.
+//     and estimates compute is finite (proofs/apollo_circles/C18_box_checks.g,
+//     whose definitions the model twin twin.C18 compares with these checks'
+//     values, bit for bit): the monotone bounds of (1) hold of finite values.
 //  4. BuildEndBox keeps a box only where IsInside holds at each of its
 //     corners: by (1) the computed squared distance from d's centre is
 //     greatest over the box at one of them.  A point taken up there, the

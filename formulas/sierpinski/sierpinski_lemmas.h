@@ -23,7 +23,9 @@
 // proofs/sierpinski/, named by its lemma's number and run by the test
 // command with the constants below; what a lemma says in words besides
 // (monotone rounding, an induction over the levels, the choices of a path)
-// glues those checked steps together.  S6 is logic alone.
+// glues those checked steps together.  A model twin (twin.sierpinski,
+// proofs/README.md) compares the Gappa proofs' definitions with this code's
+// operations and decisions, bit for bit.  S6 is logic alone.
 //
 // S1 (exact levels).  kStartHeight = fl(sqrt(12)) = 2 fl(sqrt(3)) exactly,
 //    and halving a normal double is exact.  So while the heights are normal
