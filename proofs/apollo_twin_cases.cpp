@@ -180,8 +180,10 @@ int main() {
   std::uniform_real_distribution<double> near(-1e-4, 1e-4);
   for (const Seed& seed : seeds) {
     PrintKeptLevels(seed.point, seed.radii, g, 1);
-    for (int i = 0; i < 4; ++i) PrintKeptLevels(Point{seed.point.x + near(g), seed.point.y + near(g)}, seed.radii, g, 2);
+    for (int i = 0; i < 8; ++i) {
+      PrintKeptLevels(Point{seed.point.x + near(g), seed.point.y + near(g)}, seed.radii, g, 2);
+    }
   }
-  PrintMadeUpLevels(g, 160);
+  PrintMadeUpLevels(g, 120);
   return 0;
 }

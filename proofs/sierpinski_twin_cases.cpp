@@ -214,7 +214,9 @@ void PrintMargins(std::mt19937_64& g) {
       const double baseFloor = kKeptLevels.level[level].baseFloor;
       std::vector<std::pair<double, double>> points;
       const double baseY = apexY + baseFloor;
-      for (int k = -1; k <= 1; ++k) points.push_back({apexX + Uniform(g, -1.0, 1.0) * 0.1 * -baseFloor, Nudged(baseY, k)});
+      for (int k = -1; k <= 1; ++k) {
+        points.push_back({apexX + Uniform(g, -1.0, 1.0) * 0.1 * -baseFloor, Nudged(baseY, k)});
+      }
       for (int j = 0; j < 3; ++j) {
         const double dy = baseFloor * Uniform(g, 0.0, 1.0);
         const double allowance = dy * -kSlope - kResumeMargin;
