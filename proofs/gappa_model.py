@@ -18,6 +18,7 @@ TOKEN = re.compile(r"""\s*(?:
 ROUNDING = re.compile(r"^@(\w+)\s*=\s*(float<ieee_64,\s*ne>|int<dn>)$")
 DEFINITION = re.compile(r"^(\w+)\s*=\s*(.*)$", re.DOTALL)
 RANGE_ATOM = re.compile(r"^(.*)\bin\s*\[([^,\]]*),([^\]]*)\]$", re.DOTALL)
+FIX_ATOM = re.compile(r"^@FIX\((.*),\s*([-+]?\d+)\)$", re.DOTALL)
 
 
 def number(text):
@@ -142,10 +143,14 @@ class Model:
                 raise SyntaxError(f"{where}: cannot read {statement!r}")
         hypotheses = rest.partition("->")[0]
         self.ranges = []
+        self.fixed = []
         for atom in hypotheses.split("/\\"):
             m = RANGE_ATOM.match(atom.strip())
             if m:
                 self.ranges.append((m.group(1).strip(), parse(m.group(1)), parse(m.group(2)), parse(m.group(3))))
+            m = FIX_ATOM.match(atom.strip())
+            if m:
+                self.fixed.append((m.group(1).strip(), parse(m.group(1)), int(m.group(2))))
 
     def evaluator(self, bindings):
         """A function from a name to its exact value: bound values first, then definitions."""
@@ -189,8 +194,8 @@ class Model:
         return value
 
     def broken_hypotheses(self, value):
-        """The range hypotheses that the values contradict; those on error terms
-        that the twin leaves unbound are skipped."""
+        """The range and fixed-point (@FIX) hypotheses that the values
+        contradict; those on terms that the twin leaves unbound are skipped."""
         broken = []
         for text, term, low, high in self.ranges:
             try:
@@ -199,4 +204,11 @@ class Model:
                 continue
             if not value.evaluate(low) <= v <= value.evaluate(high):
                 broken.append(f"{text} in [{float(value.evaluate(low))!r}, {float(value.evaluate(high))!r}]: {float(v)!r}")
+        for text, term, exponent in self.fixed:
+            try:
+                v = value.evaluate(term)
+            except Unbound:
+                continue
+            if (v / Fraction(2) ** exponent).denominator != 1:
+                broken.append(f"{text} a multiple of 2^{exponent}: {float(v)!r}")
         return broken

@@ -40,8 +40,9 @@
 //     inner circle, the point, the point before and the box's corners, is
 //     tested to be in bounds (take_up::kBoxCoordinateBound,
 //     PathLevels::kBoxLargestRadius), so that every value the box's checks
-//     and estimates compute is finite (proofs/apollo_circles/C18_box_checks.g):
-//     the monotone bounds of (1) hold of finite values.
+//     and estimates compute is finite (proofs/apollo_circles/C18_box_checks.g,
+//     whose definitions the model twin twin.C18 compares with these checks'
+//     values, bit for bit): the monotone bounds of (1) hold of finite values.
 //  4. BuildEndBox keeps a box only where IsInside holds at each of its
 //     corners: by (1) the computed squared distance from d's centre is
 //     greatest over the box at one of them.  A point taken up there, the
@@ -108,7 +109,7 @@ int32_t RoomOutside(const GapTriangle& t, Point p) {
 int32_t RoomOutside(Circle circle, Point p) {
   const double dx = circle.x - p.x;
   const double dy = circle.y - p.y;
-  const double excess = (dx * dx + dy * dy) - circle.radius * circle.radius;
+  const double excess = SquaredDistance(circle, p) - circle.radius * circle.radius;
   return RoomOf(excess, (AbsoluteValue(dx) + AbsoluteValue(dy)) + circle.radius);
 }
 
@@ -159,7 +160,7 @@ bool PathLevels::BuildEndBox(const Level& level, Point p, Point last, Box& box) 
   const Circle d = level.d;
   const double dx = d.x - p.x;
   const double dy = d.y - p.y;
-  const double shortfall = d.radius * d.radius - (dx * dx + dy * dy);
+  const double shortfall = d.radius * d.radius - SquaredDistance(d, p);
   const int32_t room = RoomOf(shortfall, (AbsoluteValue(dx) + AbsoluteValue(dy)) + d.radius);
   return CertifiedSquare(p, last, room, LeastRoomSpanning(p, last),
                          [&](const Box& square) { return InsideThroughout(d, square); }, box);

@@ -50,12 +50,19 @@ inline bool SameBits(Circle first, Circle second) {
          std::bit_cast<uint64_t>(first.y) == std::bit_cast<uint64_t>(second.y);
 }
 
+// The squared distance of p from the circle's centre, in the written order,
+// as IsInside and the kept boxes' room estimates compute it.
+template <typename Number>
+Number SquaredDistance(BasicCircle<Number> circle, BasicPoint<Number> p) {
+  const Number dx = circle.x - p.x;
+  const Number dy = circle.y - p.y;
+  return dx * dx + dy * dy;
+}
+
 // Strict: a point at exactly the radius is outside, and any NaN fails.
 template <typename Number>
 bool IsInside(BasicCircle<Number> circle, BasicPoint<Number> p) {
-  const Number dx = circle.x - p.x;
-  const Number dy = circle.y - p.y;
-  return circle.radius * circle.radius > dx * dx + dy * dy;
+  return circle.radius * circle.radius > SquaredDistance(circle, p);
 }
 
 // The point of the rim of `on` that faces the centre of `from`; where the two

@@ -45,8 +45,8 @@ struct SlopeTest {
 
   bool Holds(double dx) const {
     if (dy <= -kSmallestFastRise) {
-      if (AbsoluteValue(dx) <= dy * -kSlopeBelow) return true;
-      if (AbsoluteValue(dx) >= dy * -kSlopeAbove) return false;
+      if (AbsoluteValue(dx) <= HoldingRun(dy)) return true;
+      if (AbsoluteValue(dx) >= FailingRun(dy)) return false;
     }
     if (AbsoluteValue(dx) >= -dy) return false;
     return (width * 0.5) / height > AbsoluteValue(dx / dy);
@@ -134,26 +134,26 @@ FastTriangle FastTriangleOf(double pointY, const Triangle& triangle) {
                                                   double& apexX) {
   const double rightApexX = apexX + quarter;
   const double rightDx = pointX - rightApexX;
-  const double below = dy * -kSlopeBelow;
+  const double below = HoldingRun(dy);
   int32_t step;
   // The hints lay the far-right step into the lower-right half out as the
   // straight path through the loop: in a view's points it is the most
   // frequent step.
-  if (rightDx >= kFarRight) [[likely]] {
+  if (IsFarRight(rightDx)) [[likely]] {
     // The lower-right half by the thresholds, with rightDx as its run
     // (lemma S7).
     if (rightDx <= below) [[likely]] {
       apexX = rightApexX;
       return 3;
     }
-    if (rightDx >= dy * -kSlopeAbove) return 0;
+    if (rightDx >= FailingRun(dy)) return 0;
     step = LowerHalfByDivision(pointX - (apexX - quarter), rightDx, dy, bandFloor);
   } else {
     const double leftApexX = apexX - quarter;
     const double leftDx = pointX - leftApexX;
     if (dy <= -kSmallestFastRise) {
       // Each half by the thresholds (lemma S5), the left one first.
-      const double above = dy * -kSlopeAbove;
+      const double above = FailingRun(dy);
       const double leftRun = AbsoluteValue(leftDx);
       if (leftRun <= below) {
         apexX = leftApexX;

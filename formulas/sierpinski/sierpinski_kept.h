@@ -64,7 +64,7 @@ inline bool InKeptHole(double pointX, double pointY, double apexX, double apexY,
   if (topDy > bandFloor) return false;
   const double lowerDy = pointY - (apexY + bandFloor);
   if (!(lowerDy > bandFloor && lowerDy <= -kSmallestFastRise)) return false;
-  const double above = lowerDy * -kSlopeAbove;
+  const double above = FailingRun(lowerDy);
   return AbsoluteValue(pointX - (apexX - quarter)) >= above && AbsoluteValue(pointX - (apexX + quarter)) >= above;
 }
 

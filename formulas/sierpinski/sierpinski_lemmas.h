@@ -23,7 +23,9 @@
 // proofs/sierpinski/, named by its lemma's number and run by the test
 // command with the constants below; what a lemma says in words besides
 // (monotone rounding, an induction over the levels, the choices of a path)
-// glues those checked steps together.  S6 is logic alone.  The monotone
+// glues those checked steps together.  S6 is logic alone.  A model twin
+// (twin.sierpinski, proofs/README.md) compares the Gappa proofs' definitions
+// with this code's operations and decisions, bit for bit.  The monotone
 // rounding these words use is checked of + - * on small formats
 // (proofs/small_format/); the descent itself is written for doubles, its
 // constants (kSlope, the 2^-48 margins, the levels' powers of two) being
@@ -220,6 +222,11 @@ constexpr double kSlope = 0x1.279a74590331dp-1;
 constexpr double kSlopeBelow = kSlope * (1.0 - 0x1p-48);
 constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
 
+// Lemma S5's products for a half whose band test passed with dy: a run at most
+// HoldingRun(dy) holds the point, a run at least FailingRun(dy) does not.
+inline double HoldingRun(double dy) { return dy * -kSlopeBelow; }
+inline double FailingRun(double dy) { return dy * -kSlopeAbove; }
+
 // The least rise for which lemma S5 holds.
 constexpr double kSmallestFastRise = 0x1p-1000;
 
@@ -231,6 +238,11 @@ constexpr int32_t kFastLevels = 1000;
 // decided by S5's comparisons without their floor on the rise (lemma S7;
 // proofs/sierpinski/S7_2_far_right_lower_right.g checks it).
 constexpr double kFarRight = 0x1p-50;
+
+// Whether a point whose run right of a fast level's lower-right apex is
+// rightDx lies so far right that S5's comparisons decide its lower-right
+// half without their floor on the rise (lemma S7).
+inline bool IsFarRight(double rightDx) { return rightDx >= kFarRight; }
 
 // The margin with which a kept triangle must hold a point for its descent to
 // be taken up there (lemma S8; proofs/sierpinski/S8_4_margin_sum.sollya

@@ -31,6 +31,7 @@ secondSide = rnd(cwAtQ * cv);
 thirdSum = rnd(rnd(cv - cuAtQ) + cwAtS);
 thirdSide = rnd(thirdSum * cv);
 edgeDifference = rnd(e3x - e2x);
+edgeDifferenceY = rnd(e2y - e3y);
 slopeU = rnd(a1 + a2);
 slopeSum = rnd(a3 + a4);
 dx = rnd(cx - qx);
@@ -66,7 +67,8 @@ width = rnd(qx - sx);
   -> e2x in [-1b65, 1b65] /\ cv in [-1b131, 1b131] /\ cuAtQ in [-1b131, 1b131] /\ cwAtS in [-1b131, 1b131]
      /\ firstSide in [-1b262, 1b262] /\ secondSide in [-1b262, 1b262]
      /\ thirdSum in [-1b133, 1b133] /\ thirdSide in [-1b264, 1b264]
-     /\ edgeDifference in [-1b66, 1b66] /\ slopeU in [0, 1b66] /\ slopeSum in [0, 1b67]
+     /\ edgeDifference in [-1b66, 1b66] /\ edgeDifferenceY in [-1b66, 1b66]
+     /\ slopeU in [0, 1b66] /\ slopeSum in [0, 1b67]
      /\ distance2 in [0, 1b131] /\ radius2 in [0, 1b124]
      /\ excess in [-1b124, 1b131] /\ shortfall in [-1b131, 1b124] /\ slopeCircle in [0, 1b67]
      /\ cornerLow in [-1b65, 1b65] /\ cornerHigh in [-1b65, 1b65] /\ apart in [-1b65, 1b65]
