@@ -224,8 +224,11 @@ constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
 
 // Lemma S5's products for a half whose band test passed with dy: a run at most
 // HoldingRun(dy) holds the point, a run at least FailingRun(dy) does not.
-inline double HoldingRun(double dy) { return dy * -kSlopeBelow; }
-inline double FailingRun(double dy) { return dy * -kSlopeAbove; }
+// These and IsFarRight have internal linkage: so GCC inlines them as the
+// expressions they are, and the fast levels' loop keeps its schedule, which
+// with external linkage took 25% longer on the deepest views.
+static inline double HoldingRun(double dy) { return dy * -kSlopeBelow; }
+static inline double FailingRun(double dy) { return dy * -kSlopeAbove; }
 
 // The least rise for which lemma S5 holds.
 constexpr double kSmallestFastRise = 0x1p-1000;
@@ -242,7 +245,7 @@ constexpr double kFarRight = 0x1p-50;
 // Whether a point whose run right of a fast level's lower-right apex is
 // rightDx lies so far right that S5's comparisons decide its lower-right
 // half without their floor on the rise (lemma S7).
-inline bool IsFarRight(double rightDx) { return rightDx >= kFarRight; }
+static inline bool IsFarRight(double rightDx) { return rightDx >= kFarRight; }
 
 // The margin with which a kept triangle must hold a point for its descent to
 // be taken up there (lemma S8; proofs/sierpinski/S8_4_margin_sum.sollya
