@@ -132,12 +132,13 @@ inline constexpr double kStepsPerHalfWidth = 4.0;
 // base > 0, is the box of level base - 1, which brings a point to level
 // base.  The window slides down only past levels that have boxes, so that
 // the next point that walks its levels can box them; until then a descent
-// computes the levels below it without keeping them.  checkpoints[0 .. checkpointCount) are levels 0 < level <
-// base, the shallowest first, each with its record and the box that brings
-// a point to it, each box inside the one before and baseArrival inside the
-// last.  Where endLevel is not 0, endBox holds only points that end at level
-// endLevel, base <= endLevel < kept.  Changed only by the methods below,
-// each of which keeps these invariants.
+// computes the levels below it without keeping them.
+// checkpoints[0 .. checkpointCount) are levels 0 < level < base, the
+// shallowest first, each with its record and the box that brings a point to
+// it, each box inside the one before and baseArrival inside the last.  Where
+// endLevel is not 0, endBox holds only points that end at level endLevel,
+// base <= endLevel < kept.  Changed only by the methods below, each of which
+// keeps these invariants.
 template <typename Levels>
 struct KeptPath {
   using Level = typename Levels::Level;
