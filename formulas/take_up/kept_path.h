@@ -312,9 +312,13 @@ struct KeptPath {
  private:
   // TakeUpLevel where the window's boxes do not hold the point: at the
   // window's first level where baseArrival holds it, else at the deepest
-  // checkpoint that does, or 0.  Out of line: only a point that leaves the
-  // window's boxes, below a path deeper than the window, comes here.
-  [[gnu::noinline]] int32_t TakeUpLevelAboveWindow(Point p) const {
+  // checkpoint that does, or 0.  Only a point that leaves the window's
+  // boxes, below a path deeper than the window, comes here.  This and
+  // MoveWindowTo are inline although rare: a call from the take-up makes
+  // i686 code keep the point's coordinates in memory across it (the SSE
+  // registers are the caller's to save), which cost every taken-up point
+  // some 1.5 ns (Apollo/limit_point, 23.9 against 22.7 ns a point).
+  int32_t TakeUpLevelAboveWindow(Point p) const {
     if (Holds(baseArrival, p)) return base;
     int32_t held = 0;  // checkpoints[0 .. held) hold the point, checkpoints[below] not
     int32_t below = checkpointCount;
@@ -331,7 +335,7 @@ struct KeptPath {
 
   // The window moved up to `level`, above it: the path ends at the
   // checkpoint of `level`, or is dropped where `level` is 0.
-  [[gnu::noinline]] void MoveWindowTo(int32_t level) {
+  void MoveWindowTo(int32_t level) {
     if (level == 0) {
       Drop();
       return;
