@@ -14,9 +14,8 @@ namespace tessellum::apollo {
 using take_up::BasicBox;
 using take_up::BasicRange;
 
-// Internal to each unit that includes it, as these were when apollo_boxes.cpp
-// held them: GCC then inlines them into BuildBox and BuildEndBox as it did,
-// and their code stays what it was.
+// Internal to each unit that includes it, so that GCC inlines them into
+// BuildBox and BuildEndBox as the expressions they are.
 namespace {
 
 // CrossU or CrossW over the box, from the two corners that the signs of the

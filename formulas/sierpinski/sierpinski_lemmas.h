@@ -225,8 +225,9 @@ constexpr double kSlopeAbove = kSlope * (1.0 + 0x1p-48);
 // Lemma S5's products for a half whose band test passed with dy: a run at most
 // HoldingRun(dy) holds the point, a run at least FailingRun(dy) does not.
 // These and IsFarRight have internal linkage: so GCC inlines them as the
-// expressions they are, and the fast levels' loop keeps its schedule, which
-// with external linkage took 25% longer on the deepest views.
+// expressions they are, and schedules the fast levels' loop as it does the
+// expressions written out; with external linkage it schedules that loop
+// worse.
 static inline double HoldingRun(double dy) { return dy * -kSlopeBelow; }
 static inline double FailingRun(double dy) { return dy * -kSlopeAbove; }
 

@@ -316,8 +316,7 @@ struct KeptPath {
   // boxes, below a path deeper than the window, comes here.  This and
   // MoveWindowTo are inline although rare: a call from the take-up makes
   // i686 code keep the point's coordinates in memory across it (the SSE
-  // registers are the caller's to save), which cost every taken-up point
-  // some 1.5 ns (Apollo/limit_point, 23.9 against 22.7 ns a point).
+  // registers are the caller's to save), on every point taken up.
   int32_t TakeUpLevelAboveWindow(Point p) const {
     if (Holds(baseArrival, p)) return base;
     int32_t held = 0;  // checkpoints[0 .. held) hold the point, checkpoints[below] not
